@@ -1,0 +1,28 @@
+// Profile (INI) files for platforms without the Windows profile functions. Section and key
+// names match in any letter case; values are trimmed of blanks and of one pair of enclosing
+// quotes; comment lines and every section and key the program does not write stay as they
+// are. A write replaces the file atomically (a temporary file, then a rename), so a crash or a
+// full disk never leaves a half-written file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace velmora::profile {
+
+// The value of `key` in `section` of an INI text, or nothing.
+std::optional<std::string> Lookup(const std::string& text, const std::string& section,
+                                  const std::string& key);
+// The INI text with `key`=`value` set in `section` (the section is added when missing).
+std::string Update(const std::string& text, const std::string& section, const std::string& key,
+                   const std::string& value);
+
+// At most bufferChars - 1 characters of the value, or of `fallback` when there is none.
+std::string Read(const std::string& path, const std::string& section, const std::string& key,
+                 const std::string& fallback, uint32_t bufferChars);
+// False when the file cannot be read or replaced (a read-only file or folder included).
+bool Write(const std::string& path, const std::string& section, const std::string& key,
+           const std::string& value);
+
+}  // namespace velmora::profile

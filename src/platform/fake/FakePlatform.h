@@ -1,0 +1,22 @@
+// Every fake port together, installed for as long as the object lives.
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/fake/FakeSystem.h"
+
+namespace velmora::fake {
+
+class FakePlatform {
+ public:
+  FakePlatform() : previous_(InstallPlatform(PlatformPorts{&system, nullptr, nullptr, nullptr})) {}
+  ~FakePlatform() { InstallPlatform(previous_); }
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
+
+  FakeSystem system;
+
+ private:
+  PlatformPorts previous_;
+};
+
+}  // namespace velmora::fake

@@ -1,0 +1,64 @@
+// Shared test fixtures: the fake platform installed, clean runtime tables, temporary folders.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "base/Basic.h"
+#include "base/Errors.h"
+#include "platform/fake/FakePlatform.h"
+
+namespace velmora::test {
+
+// A folder of its own for one test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  std::string Write(const std::string& name, const std::string& content) const {
+    std::ofstream(File(name), std::ios::binary) << content;
+    return File(name);
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(File(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::string path_;
+};
+
+// Every test starts with the fake platform, empty tables, no open frame and the trace off.
+class PlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override {
+    EXPECT_EQ(MonDepth(), 0) << "a monitor frame was left open";
+    Reset();
+  }
+  static void Reset() {
+    SetTraceEnabled(false);
+    detail::ResetTablesForTests();
+    detail::ResetMonitorForTests();
+    TraceContextClear();
+  }
+
+  fake::FakePlatform platform;
+  fake::FakeSystem& sys = platform.system;
+};
+
+}  // namespace velmora::test

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "app/IniAccess.h"
+#include "app/Preferences.h"
+
+namespace velmora {
+namespace {
+
+using test::TempDir;
+
+class SettingsTest : public test::PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    ResetPreferences();
+    IniSelect("", "");
+  }
+  void TearDown() override {
+    ResetPreferences();
+    PlatformTest::TearDown();
+  }
+  TempDir dir;
+};
+
+TEST_F(SettingsTest, ImageDelayAfterLoading) {
+  const struct {
+    const char* content;  // nullptr: no file
+    int32_t delay;
+  } rows[] = {{nullptr, 5},
+              {"[Main]\n", 5},
+              {"[Main]\nImageDelay=12\n", 12},
+              {"[Main]\nImageDelay=1\n", 2},
+              {"[Main]\nImageDelay=0\n", 2},
+              {"[Main]\nImageDelay=-7\n", 2},
+              {"[Main]\nImageDelay=45\n", 30},
+              {"[Main]\nImageDelay=$0A\n", 10},
+              {"[Main]\nImageDelay=abc\n", 5},
+              {"[Main]\nImageDelay=7x\n", 5},
+              {"[Main]\nImageDelay=\n", 5},
+              {"[Main]\nImageDelay=99999999999\n", 5},
+              {"[Other]\nImageDelay=12\n", 5}};
+  for (const auto& r : rows) {
+    std::filesystem::remove(dir.File("config.ini"));
+    if (r.content != nullptr) dir.Write("config.ini", r.content);
+    ConfigFile = dir.File("config.ini");
+    ImageDelay = 0;
+    LoadPreferences();
+    EXPECT_EQ(ImageDelay, r.delay) << (r.content ? r.content : "(no file)");
+  }
+}
+
+TEST_F(SettingsTest, SaveWritesTheValueUnclampedAndFromNothingTwoLines) {
+  ConfigFile = dir.File("config.ini");
+  ImageDelay = 17;
+  SavePreferences();
+  EXPECT_EQ(dir.Read("config.ini"), "[Main]\nImageDelay=17\n");
+  LoadPreferences();
+  EXPECT_EQ(ImageDelay, 17);
+}
+
+TEST_F(SettingsTest, EmptyConfigFileReadsAndWritesNothing) {
+  ConfigFile.clear();
+  LoadPreferences();
+  EXPECT_EQ(ImageDelay, 5);
+  SavePreferences();
+  for (const std::string& c : sys.calls) EXPECT_EQ(c.find("ProfileWrite"), std::string::npos) << c;
+  EXPECT_EQ(IniReadString("ImageDelay", "x"), "");
+}
+
+TEST_F(SettingsTest, ReadStringIsCutAt1023Characters) {
+  IniSelect(dir.Write("c.ini", "[Main]\nK=" + std::string(1500, 'v') + "\n"), "Main");
+  EXPECT_EQ(IniReadString("K", "").size(), 1023u);
+  EXPECT_EQ(IniReadString("Missing", "dflt"), "dflt");
+}
+
+TEST(IniParseInt, Conversions) {
+  const struct {
+    const char* text;
+    bool ok;
+    int32_t value;
+  } rows[] = {{"12", true, 12},           {"  12", true, 12},       {"+7", true, 7},
+              {"-7", true, -7},           {"$0a", true, 10},        {"$0A", true, 10},
+              {"-$10", true, -16},        {"$7FFFFFFF", true, 2147483647},
+              {"-2147483648", true, -2147483647 - 1},
+              {"2147483648", false, 0},   {"$80000000", false, 0},  {"99999999999", false, 0},
+              {"", false, 0},             {"  ", false, 0},         {"-", false, 0},
+              {"$", false, 0},            {"7x", false, 0},         {"12 ", false, 0},
+              {"\t12", false, 0},         {"0x10", false, 0},       {"1e3", false, 0}};
+  for (const auto& r : rows) {
+    int32_t v = 0;
+    EXPECT_EQ(IniParseInt(r.text, v), r.ok) << '"' << r.text << '"';
+    if (r.ok) {
+      EXPECT_EQ(v, r.value) << r.text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmora
