@@ -1,0 +1,167 @@
+// The image library: the image buffer Qimage and its reading from platform bitmaps,
+// resampling and mirroring, pixel-format conversion and drawing, and the operation framework.
+// Routines marked "monitored" run inside a monitor frame: a failure reaches the caller as one
+// EMon after the blocks taken inside have been released.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/Graphics.h"
+
+namespace velmora {
+
+// One palette entry, in the byte order blue, green, red.
+struct QpalEntry {
+  uint8_t Blue = 0;
+  uint8_t Green = 0;
+  uint8_t Red = 0;
+  friend bool operator==(const QpalEntry&, const QpalEntry&) = default;
+};
+using Qpalette = std::array<QpalEntry, 256>;
+static_assert(sizeof(Qpalette) == 768);
+
+// An image: packed top-down rows of Width x PixelBytes bytes, no gaps. Formats: 8 (palette
+// index), 15 (x-5-5-5 word), 16 (5-6-5 word), 24 (blue, green, red), 32 (blue, green, red, 0).
+// The pixel block is tracked with the address of Pixels as its owner, so a record that owns a
+// block must not be copied or moved: ImgCopy and ImgSwap move contents between records.
+struct Qimage {
+  uint8_t* Pixels = nullptr;
+  int32_t ByteCount = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t PixelBytes = 0;
+  int32_t PixelBits = 0;
+  Qpalette Palette{};
+  bool External = false;
+
+  Qimage() = default;
+  Qimage(const Qimage&) = delete;
+  Qimage& operator=(const Qimage&) = delete;
+};
+
+// ---- Buffer and bitmap reading ----------------------------------------------------------------
+
+void ImgInit(Qimage& img);
+// Monitored. Allocates or resizes the block (a resize keeps the first bytes) and sets the
+// format; pixels and palette are not initialised.
+void ImgAlloc(Qimage& img, int32_t width, int32_t height, int32_t pixelBits, int32_t tag = 0,
+              const std::string& label = {});
+void ImgFree(Qimage& img);
+bool ImgValid(const Qimage& img);
+void ImgSetFormat(Qimage& img, int32_t width, int32_t height, int32_t pixelBits);
+void ImgCopyFormat(const Qimage& src, Qimage& dst);
+void ImgCopyPixels(const Qimage& src, Qimage& dst);   // monitored
+void ImgCopyPalette(const Qimage& src, Qimage& dst);  // monitored
+void ImgCopy(const Qimage& src, Qimage& dst);
+void ImgSwap(Qimage& a, Qimage& b);  // monitored
+// Monitored. Copies `height` rows of `rowStride` bytes apart, top-down or bottom-up.
+void ImgFromRows(Qimage& img, const void* rows, int32_t width, int32_t height, int32_t pixelBits,
+                 int32_t rowStride, bool topDown);
+// Monitored. Reads a platform bitmap at its own depth; non-zero on success, 0 when the bitmap
+// cannot be read (img is then untouched).
+int32_t ImgFromBitmap(Bitmap& bitmap, Qimage& img);
+int32_t DibRowBytes(int32_t width, int32_t pixelBits, int32_t alignment);
+void PalCopy(bool swapRedBlue, int32_t entryStride, int32_t count, void* dst, const void* src);
+
+// ---- Resampling and mirroring -----------------------------------------------------------------
+
+// Monitored. Stretches src to width x height into dst as a 24-bit image; src and dst may be
+// the same record.
+void ImgResample(Qimage& src, Qimage& dst, int32_t width, int32_t height);
+// Monitored. Mirrors left to right; 8-bit stays 8-bit, every other format becomes 24-bit.
+void ImgMirror(Qimage& src, Qimage& dst);
+
+// ---- Conversion and drawing -------------------------------------------------------------------
+
+// Reduction types of ImgConvert and ImgTo8.
+constexpr int32_t kReducePlain = 0;      // palette lookup, no dither
+constexpr int32_t kReduceDiffuse = 1;    // error diffusion
+constexpr int32_t kReduceMatrix = 2;     // threshold matrix
+constexpr int32_t kReduceGrey = 3;       // grey scale
+
+// Monitored. Converts src to pixelBits into dst; src and dst may be the same record.
+void ImgConvert(Qimage& src, Qimage& dst, int32_t pixelBits, int32_t reduction = kReducePlain);
+// An 8-bit version of src and its palette into dst (error diffusion changes src's pixels).
+void ImgTo8(Qimage& src, Qimage& dst, int32_t reduction);
+void PalGrey(Qpalette& palette);
+// Packed top-down rows into bottom-up rows of DibRowBytes(width, pixelBits, 4) bytes.
+void ImgToDibRows(const void* src, void* dst, int32_t width, int32_t height, int32_t pixelBits);
+bool DeviceHasPalette(Canvas& canvas);
+// The display's logical palette, replaced by every ImgRealizePalette on a palette device.
+extern PaletteId DisplayPalette;
+void ImgRealizePalette(const Qpalette& palette, Canvas& canvas);
+
+// A source rectangle: left, top, width, height.
+struct QdrawRect {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+};
+// Draws a rectangle of img (clamped in place) with its top-left corner at (x, y).
+void ImgDrawRect(Qimage& img, QdrawRect& rect, Canvas& canvas, int32_t x, int32_t y, int32_t reduction);
+void ImgDraw(Qimage& img, Canvas& canvas, int32_t x, int32_t y);
+
+// ---- Operation framework ----------------------------------------------------------------------
+
+struct QimgOpRange {
+  double Minimum = 0;
+  double Maximum = 0;
+  double Default = 0;
+};
+
+struct QimgOpInfo {
+  int32_t Kind = 0;
+  std::array<std::array<int32_t, 2>, 4> SizeLimits{};  // (minimum, maximum) pairs
+  // Working pixel format for a source of 8, 15, 16, 24, 32 bits and any other.
+  std::array<int32_t, 6> WorkFormats{};
+  bool InPlace = false;
+  bool PaletteOnly = false;
+  bool HasParams = false;
+  bool ConvertTarget = false;
+  bool RaiseToTarget = false;
+  int32_t ParamCount = 0;
+  std::array<QimgOpRange, 16> Params{};
+};
+
+struct QimgOpRun {
+  bool FreeTemporary = false;
+  bool CopyPixelsAtEnd = false;
+  bool CopyPaletteAtEnd = false;
+  bool SwapBack = false;
+  int32_t InputRowBytes = 0;
+  int32_t OutputRowBytes = 0;
+  int32_t InputBytes = 0;
+  int32_t OutputBytes = 0;
+  int32_t InputCount = 0;
+  int32_t OutputCount = 0;
+  int32_t InputPixels = 0;
+  int32_t OutputPixels = 0;
+  int32_t InputDataBytes = 0;
+  int32_t OutputDataBytes = 0;
+  int32_t NewWidth = 0;
+  int32_t NewHeight = 0;
+  Qimage* Input = nullptr;
+  Qimage* Output = nullptr;
+  Qimage Temporary;
+  uint8_t* InputData = nullptr;
+  uint8_t* OutputData = nullptr;
+};
+
+// The working format for a source format, from the descriptor.
+int32_t ImgOpWorkFormat(const QimgOpInfo& info, int32_t pixelBits);
+void ImgOpInit(QimgOpInfo& info, int32_t kind);  // monitored
+// Monitored. Prepares a run whose output measures width x height.
+void ImgOpBegin(const QimgOpInfo& info, QimgOpRun& run, Qimage* src, Qimage* dst, int32_t width,
+                int32_t height);
+// The same with the output's size taken from src.
+void ImgOpBegin(const QimgOpInfo& info, QimgOpRun& run, Qimage* src, Qimage* dst);
+void ImgOpEnd(QimgOpRun& run);  // monitored
+
+// Operation kinds with operations in this system.
+constexpr int32_t kOpMirror = 12;
+constexpr int32_t kOpResample = 38;
+
+}  // namespace velmora
