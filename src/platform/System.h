@@ -103,6 +103,7 @@ class SystemPort {
 
   // Machine status; false when the query fails.
   virtual bool QueryMemory(MemoryStatus& out) = 0;
+  virtual uint64_t PhysicalMemoryBytes() = 0;  // 0 when unknown
   virtual bool QueryDisk(const std::string& drive, DiskSpace& out) = 0;
 
   // Windows as the shell sees them, and a message box owned by any window (also before or

@@ -74,6 +74,12 @@ void FakeSystem::Advance(uint64_t ms) {
   RunDue();
 }
 
+void FakeSystem::AdvanceToNextEvent() {
+  if (events_.empty()) return;
+  if (events_.begin()->first > nowMs) nowMs = events_.begin()->first;
+  RunDue();
+}
+
 void FakeSystem::SetRegString(RegRoot root, const std::string& key, const std::string& name,
                               const std::string& value) {
   AddRegKey(root, key);
@@ -179,6 +185,8 @@ bool FakeSystem::QueryMemory(MemoryStatus& out) {
   out = memory;
   return true;
 }
+
+uint64_t FakeSystem::PhysicalMemoryBytes() { return physicalMemory; }
 
 bool FakeSystem::QueryDisk(const std::string& drive, DiskSpace& out) {
   diskQueries.push_back(drive);

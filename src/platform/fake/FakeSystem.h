@@ -54,6 +54,9 @@ class FakeSystem : public SystemPort {
   void At(uint64_t atMs, std::function<void()> action);
   // Moves the clock forward, running what is due; the time an operation takes.
   void Advance(uint64_t ms);
+  bool HasPendingEvents() const { return !events_.empty(); }
+  // Moves the clock to the next scheduled event and runs it (and whatever else is then due).
+  void AdvanceToNextEvent();
 
   // Registry: values per (root, key); names and keys match in any letter case.
   void SetRegString(RegRoot root, const std::string& key, const std::string& name, const std::string& value);
@@ -65,6 +68,7 @@ class FakeSystem : public SystemPort {
   MemoryStatus memory{512u << 20, 256u << 20, 1024u << 20, 900u << 20};
   DiskSpace disk{4192960, 1056320};
   bool memoryQueryFails = false;
+  uint64_t physicalMemory = uint64_t{8} << 30;
   bool diskQueryFails = false;
   std::vector<std::string> diskQueries;
 
@@ -123,6 +127,7 @@ class FakeSystem : public SystemPort {
   std::string WindowsDirectory() override;
   std::string TraceFilePath() override;
   bool QueryMemory(MemoryStatus& out) override;
+  uint64_t PhysicalMemoryBytes() override;
   bool QueryDisk(const std::string& drive, DiskSpace& out) override;
   WindowId ForegroundWindow() override;
   WindowId DesktopWindow() override;

@@ -1,0 +1,77 @@
+// The extras menu of the show: the maker's page, the picture as wallpaper, continue, close.
+#include <cstring>
+
+#include "app/wMain.h"
+#include "base/Basic.h"
+#include "base/MiscProcs.h"
+#include "base/WinUtils.h"
+#include "image/BmpFile.h"
+#include "image/ImgBasic.h"
+#include "platform/Platform.h"
+#include "show/CtlPopup.h"
+
+namespace velmora {
+namespace {
+
+// Writes the picture exactly as shown, at the bitmap's own pixel format.
+void SaveBitmapFile(Bitmap& bitmap, const std::string& path) {
+  Qimage img;
+  ImgInit(img);
+  struct Free {
+    Qimage& img;
+    ~Free() { ImgFree(img); }
+  } release{img};
+  if (ImgFromBitmap(bitmap, img) == 0) return;
+  ImgSaveBmp(img, path);
+}
+
+}  // namespace
+
+bool ShowExtrasMenu(Bitmap& picture) {
+  std::string items;
+  PopupAddItem(items, "Extras", 1);
+  PopupAddItem(items, "Set As Desktop Background", 2);
+  PopupAddItem(items, "Continue", 3);
+  PopupAddItem(items, "Close", 4);
+  const int32_t w = Gui().ScreenWidth();
+  const int32_t h = Gui().ScreenHeight();
+  Gui().ShowCursor(true);
+  Gui().SetCursorPos(w / 2, h / 2);
+  const int32_t choice = PopupChoose(w / 2, h / 2, items);
+  Gui().ShowCursor(false);
+  Gui().SetCursorPos(w, h);
+  switch (choice) {
+    case 1:
+      OpenExtrasPage();
+      return false;  // the show ends so that the browser can be seen
+    case 2: {
+      const std::string path = WindowsDir() + "Screensaver_Wallpaper.bmp";
+      SaveBitmapFile(picture, path);
+      SetWallpaper(path);
+      return true;
+    }
+    case 4:
+      return false;
+    default:  // Continue, or the menu dismissed
+      return true;
+  }
+}
+
+std::string WindowsDir() {
+  char* buffer = nullptr;
+  try {
+    if (MemAllocStr(buffer, 1024) != 0) return std::string();
+    const std::string dir = Sys().WindowsDirectory();
+    const size_t n = dir.size() < 1023 ? dir.size() : 1023;
+    std::memcpy(buffer, dir.data(), n);
+    buffer[n] = '\0';
+    std::string result = AddBackslash(buffer);
+    MemFree(buffer);
+    return result;
+  } catch (...) {
+    MemFree(buffer);
+    return std::string();
+  }
+}
+
+}  // namespace velmora

@@ -1,0 +1,253 @@
+// The main form: the start-up sequence, the close, the settings dialog and the mode handlers.
+#include "app/wMain.h"
+
+#include <exception>
+
+#include "app/IniAccess.h"
+#include "app/OneInstance.h"
+#include "app/Preferences.h"
+#include "app/VCLUtils.h"
+#include "base/Basic.h"
+#include "base/MiscProcs.h"
+#include "base/RegWrap.h"
+#include "base/WinUtils.h"
+#include "platform/Platform.h"
+#include "show/DisplayEngine.h"
+#include "show/PictLib.h"
+
+namespace velmora {
+
+const char* const kProductTitle = "Velmora 2.1";
+const char* const kRegistryKey = "Software\\Velmora 2.1";
+const char* const kSemaphoreName = "Velmora 2.1 Semaphore";
+const char* const kCaptionText = "Velmora 2.1. Press ESC for extra options.";
+
+namespace {
+
+const char* const kWarnNoColour =
+    "Your screen is not in high-color or true-color mode which means you will not be able to see "
+    "the images. Please correct this by changing settings in the Control Panel / Display Settings.";
+const char* const kWarnFewShades =
+    "Your screen is not fully optimized for this screen saver. The images will show but not in "
+    "full range of shades.\r\n\r\nTo view the images in full quality go to Control Panel / Display "
+    "Settings and set the color depth to 24-bit or 32-bit.";
+const char* const kShowRefused =
+    "Sorry, this software works only on High-Color and True-Color displays. You can adjust the "
+    "color depth by running Control Panel / Display applet.";
+const char* const kLinkCaption = "Click here to visit Velmora 2.1 home page";
+
+bool g_previewPainting = false;
+
+// Runs an event handler; an error that leaves it is reported the framework's way and the
+// loop goes on.
+template <typename Handler>
+void Guarded(Handler&& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    ShowException(e);
+  }
+}
+
+std::string TrimControls(const std::string& s) {
+  size_t first = 0;
+  size_t last = s.size();
+  while (first < last && static_cast<unsigned char>(s[first]) <= 32) ++first;
+  while (last > first && static_cast<unsigned char>(s[last - 1]) <= 32) --last;
+  return s.substr(first, last - first);
+}
+
+}  // namespace
+
+TfrmMain frmMain;
+QscrData* ScrData = nullptr;
+
+void ShowException(const std::exception& e) {
+  std::string message = e.what();
+  if (!message.empty() && message.back() != '.') message += '.';
+  Gui().ApplicationMessageBox(message, Gui().ApplicationTitle(), kMbOk | kMbIconError);
+}
+
+void TfrmMain::FormShow() {
+  Guarded([] { Gui().PostToForm(FormMessage::Startup); });
+}
+
+void TfrmMain::UMStartup() {
+  Guarded([this] {
+    if (started_) return;
+    started_ = true;
+    MainForm& form = Gui().Form();
+    SavedBounds = form.GetBounds();
+    form.SetBounds(Bounds{0, 0, 0, 0});
+    form.SetCaption(kProductTitle);
+    Gui().SetApplicationTitle(kProductTitle);
+    DataFolder = TrimControls(RegReadString(RegRoot::LocalMachine, kRegistryKey, "DataFolder"));
+    if (!Sys().DirectoryExists(DataFolder)) {
+      InfoBox(std::string("Invalid data folder: \"") + DataFolder + "\". Please reinstall " + kProductTitle);
+      CloseMainForm();
+      return;
+    }
+    DataFolder = AddBackslash(DataFolder);
+    ConfigFile = DataFolder + "config.ini";
+    PictureFolder = DataFolder;
+    LoadPreferences();
+    ScrData = ScrCreate(form.Handle(), Sys().CommandLine());
+    ScrSetOnSaver(*ScrData, DoSaver);
+    ScrSetOnPreviewInit(*ScrData, DoPreviewInit);
+    ScrSetOnPreviewPaint(*ScrData, DoPreviewPaint);
+    ScrSetOnPreviewDone(*ScrData, DoPreviewDone);
+    ScrSetOnConfigure(*ScrData, DoConfigure);
+    ScrSetOnChangePassword(*ScrData, DoChangePassword);
+    ScrSetOnInstall(*ScrData, DoInstall);
+    ScrDispatch(*ScrData);
+  });
+}
+
+void TfrmMain::FormClose() {
+  Guarded([this] {
+    if (closed_) return;
+    SavePreferences();
+    ScrFree(ScrData);
+    closed_ = true;
+  });
+}
+
+void TfrmMain::scrWaitChange() {
+  Guarded([] { Gui().Form().SetPanelText(std::to_string(Gui().Form().ScrollPosition())); });
+}
+
+void TfrmMain::btnOKClick() {
+  Guarded([] {
+    StoreDelay();
+    CloseMainForm();
+  });
+}
+
+void TfrmMain::btnCancelClick() {
+  Guarded([] { CloseMainForm(); });
+}
+
+void TfrmMain::labURLClick() {
+  Guarded([] { OpenHomePage(); });
+}
+
+void CloseMainForm() { Gui().PostToForm(FormMessage::Close); }
+
+int RunApplication() {
+  Gui().Run(frmMain);
+  PreviewBitmap.reset();
+  RuntimeShutdown();
+  return 0;
+}
+
+void SetupDelayControls() {
+  MainForm& form = Gui().Form();
+  form.SetScrollMin(kMinImageDelay);
+  form.SetScrollMax(kMaxImageDelay);
+  form.SetScrollSteps(1, 10);
+  form.SetScrollPosition(ImageDelay);
+  form.SetLinkLabel(kLinkCaption);
+}
+
+void StoreDelay() { ImageDelay = Gui().Form().ScrollPosition(); }
+
+void DoConfigure(QscrData&) {
+  MainForm& form = Gui().Form();
+  form.SetBounds(SavedBounds);
+  form.ShowControl(FormControl::boxDelay);
+  form.ShowControl(FormControl::boxHomePage);
+  form.ShowControl(FormControl::btnOK);
+  form.ShowControl(FormControl::btnCancel);
+  SetupDelayControls();
+  const int32_t bits = BitsPerPixel(form.GetCanvas());
+  if (bits < 15) {
+    WarnBox(kWarnNoColour);
+  } else if (bits < 24) {
+    WarnBox(kWarnFewShades);
+  }
+}
+
+void DoChangePassword(QscrData& data) {
+  ScrChangePassword(data.ParentWindow);
+  CloseMainForm();
+}
+
+void DoInstall(QscrData&) {
+  try {
+    ScrInstall(Sys().ProgramPath());
+  } catch (...) {
+    // An install that fails ends the program like one that worked.
+  }
+  CloseMainForm();
+}
+
+void DoSaver(QscrData&) {
+  if (SemaphoreExists(kSemaphoreName)) {
+    CloseMainForm();
+    return;
+  }
+  const SemaphoreId semaphore = SemaphoreCreate(kSemaphoreName);
+  try {
+    MainForm& form = Gui().Form();
+    if (BitsPerPixel(form.GetCanvas()) < 15) {
+      WarnBox(kShowRefused);
+      CloseMainForm();
+    } else {
+      Gui().ShowCursor(false);
+      Gui().SetCursorPos(Gui().ScreenWidth(), Gui().ScreenHeight());
+      form.BecomeShowWindow();
+      ImageControl& image = form.CreateImageControl();
+      QcycleInfo info;
+      info.Scr = ScrData;
+      info.Window = form.Handle();
+      info.Folder = PictureFolder;
+      info.Image = &image;
+      info.Delay = ImageDelay;
+      info.Caption = kCaptionText;
+      info.EscKey = 1;
+      info.OnEscape = ShowExtrasMenu;
+      RunSlideShow(info);
+    }
+  } catch (...) {
+    CloseMainForm();
+    throw;
+  }
+  CloseMainForm();
+  Gui().SetCursorPos(Gui().ScreenWidth() / 2, Gui().ScreenHeight() / 2);
+  SemaphoreClose(semaphore);
+}
+
+void DoPreviewInit(QscrData& data) {
+  PreviewBitmap = Gfx().CreateBitmap();
+  LoadRandomPicture(*PreviewBitmap, PictureFolder);
+  // A parent that is no window gives no size; there is then nothing to fit to.
+  if (data.PreviewWidth > 0 && data.PreviewHeight > 0) {
+    FitBitmap(*PreviewBitmap, data.PreviewWidth, data.PreviewHeight);
+  }
+}
+
+void DoPreviewPaint(QscrData& data) {
+  if (g_previewPainting) return;
+  g_previewPainting = true;
+  struct Clear {
+    ~Clear() { g_previewPainting = false; }
+  } clear;
+  if (!PreviewBitmap) return;
+  std::unique_ptr<WindowCanvas> canvas = Gui().GetWindowCanvas(data.PreviewWindow);
+  if (canvas) canvas->GetCanvas().Draw(0, 0, *PreviewBitmap);
+}
+
+void DoPreviewDone(QscrData&) {
+  PreviewBitmap.reset();
+  CloseMainForm();
+}
+
+void ResetMainFormForTests() {
+  frmMain = TfrmMain();
+  ScrFree(ScrData);
+  g_previewPainting = false;
+  ResetPreferences();
+  IniSelect("", "");
+}
+
+}  // namespace velmora

@@ -1,0 +1,70 @@
+// The main form: start-up, close, the settings dialog's events and the seven mode handlers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Gui.h"
+#include "saver/SSaver.h"
+
+namespace velmora {
+
+constexpr uint32_t UM_STARTUP = 0x08D2;  // the private start-up message
+extern const char* const kProductTitle;   // "Velmora 2.1"
+extern const char* const kRegistryKey;    // under HKEY_LOCAL_MACHINE
+extern const char* const kSemaphoreName;
+extern const char* const kCaptionText;
+
+// The form's logic. The platform's main window reports its events here.
+class TfrmMain : public MainFormEvents {
+ public:
+  void FormShow() override;
+  void FormClose() override;
+  void UMStartup() override;
+  void scrWaitChange() override;
+  void btnOKClick() override;
+  void btnCancelClick() override;
+  void labURLClick() override;
+
+  bool StartupDone() const { return started_; }
+  bool Closed() const { return closed_; }
+
+ private:
+  bool started_ = false;
+  bool closed_ = false;
+};
+
+extern TfrmMain frmMain;
+extern QscrData* ScrData;
+
+// Program entry: runs the application until its main form has closed, then the end-of-program
+// steps. Returns the process's exit code.
+int RunApplication();
+
+// Ends the program by posting a close request to the form.
+void CloseMainForm();
+
+// The settings dialog.
+void SetupDelayControls();
+void StoreDelay();
+
+// The mode handlers.
+void DoConfigure(QscrData& data);
+void DoChangePassword(QscrData& data);
+void DoInstall(QscrData& data);
+void DoSaver(QscrData& data);
+void DoPreviewInit(QscrData& data);
+void DoPreviewPaint(QscrData& data);
+void DoPreviewDone(QscrData& data);
+
+// The extras menu of the show, and where the wallpaper file goes.
+bool ShowExtrasMenu(Bitmap& picture);
+std::string WindowsDir();
+
+// The framework's standard report of an error that leaves an event handler.
+void ShowException(const std::exception& e);
+
+// Puts the form's guards and the shared state back to their start; for tests.
+void ResetMainFormForTests();
+
+}  // namespace velmora

@@ -1,0 +1,32 @@
+// Picture loading: the JPEG files of a folder turned into bitmaps the show can draw.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Graphics.h"
+
+namespace velmora {
+
+using PictureList = std::vector<std::string>;
+
+// Fills the list with the full paths of the folder's "*.jpg" entries (any letter case,
+// directories included), in the order the file system reports them.
+void ListPictures(PictureList& list, const std::string& folder);
+// Decodes a JPEG file into the bitmap (its size set to the picture's). False, with the bitmap
+// left as it was, when the file cannot be decoded; never raises.
+bool LoadJpegBitmap(Bitmap& bitmap, const std::string& fileName);
+// Stretches the bitmap to exactly width x height; nothing when it measures that already.
+void FitBitmap(Bitmap& bitmap, int32_t width, int32_t height);
+// Mirrors the bitmap left to right.
+void MirrorBitmap(Bitmap& bitmap);
+// Loads one picture of the folder chosen at random; the bitmap stays as it was when there is
+// none.
+void LoadRandomPicture(Bitmap& bitmap, const std::string& folder);
+
+// The largest picture, in pixels, that a load accepts on this machine: its bitmap and the
+// working copies made while fitting it must fit comfortably in the physical memory.
+uint64_t MaxPicturePixels();
+
+}  // namespace velmora

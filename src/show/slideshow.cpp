@@ -1,0 +1,107 @@
+// The show loop: list, shuffle, show each picture, hold it for the delay, poll the input.
+#include <new>
+
+#include "base/Errors.h"
+#include "base/MiscProcs.h"
+#include "base/Random.h"
+#include "platform/Platform.h"
+#include "show/DisplayEngine.h"
+
+namespace velmora {
+
+void RunSlideShow(QcycleInfo& info) {
+  QcycleState state;
+  state.Info = &info;
+  state.Stop = false;
+  info.EscPressed = false;
+  state.Mirrored = (Sys().TickCount() & 1u) != 0;
+  state.Bitmap = Gfx().CreateBitmap();
+
+  FillCanvas(info.Image->GetCanvas(), Rgb(0, 0, 0));
+  info.Image->Repaint();
+  Gui().ProcessMessages();
+
+  ListPictures(state.List, info.Folder);
+  ShufflePictures(state.List);
+  if (state.List.empty()) return;
+
+  const auto count = static_cast<int32_t>(state.List.size());
+  state.Index = 0;
+  do {
+    ShowPicture(state);
+    StopwatchStart(state.Timer);
+    double elapsed = 0.0;
+    do {
+      Sys().Sleep(50);
+      elapsed = StopwatchSeconds(state.Timer);
+      if (!state.Stop) CheckInput(state);
+    } while (!state.Stop && !(static_cast<double>(info.Delay) < elapsed));
+    state.Index = Wrap(state.Index + 1, 0, count - 1);
+    if (state.Index == 0) state.Mirrored = !state.Mirrored;
+  } while (!state.Stop);
+}
+
+bool CheckInput(QcycleState& state) {
+  QcycleInfo& info = *state.Info;
+  bool mouse = ScrMouseActivity(*info.Scr);
+  int32_t key = ScrFirstKey(*info.Scr);
+  info.EscPressed = key == info.EscKey;
+  if (info.EscPressed) {
+    Gui().ShowCursor(true);
+    bool goOn = false;
+    try {
+      goOn = info.OnEscape != nullptr && info.OnEscape(*state.Bitmap);
+    } catch (...) {
+      Gui().ShowCursor(false);
+      throw;
+    }
+    if (goOn) {
+      key = QUndefined;
+      mouse = false;
+      ScrResetMouse(*info.Scr);
+    }
+    Gui().ShowCursor(false);
+  }
+  state.Stop = mouse || key != QUndefined;
+  if (state.Stop && !ScrPasswordOK(info.Window)) {
+    state.Stop = false;
+    ScrResetMouse(*info.Scr);
+  }
+  return state.Stop;
+}
+
+void ShufflePictures(PictureList& list) {
+  if (list.size() < 2) return;
+  Randomize();
+  const auto count = static_cast<int32_t>(list.size());
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t j = Random(count);
+    std::swap(list[static_cast<size_t>(i)], list[static_cast<size_t>(j)]);
+  }
+}
+
+void FillCanvas(Canvas& canvas, Colour colour) { canvas.FillRect(canvas.ClipRect(), colour); }
+
+void ShowPicture(QcycleState& state) {
+  const std::string& name = state.List[static_cast<size_t>(state.Index)];
+  if (!LoadJpegBitmap(*state.Bitmap, name)) return;
+  try {
+    FitBitmap(*state.Bitmap, Gui().ScreenWidth(), Gui().ScreenHeight());
+    if (state.Mirrored) MirrorBitmap(*state.Bitmap);
+  } catch (const EMon&) {
+    // One picture the image library cannot prepare is skipped like one that cannot be
+    // loaded: the screen keeps what it showed and the show goes on.
+    return;
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  DrawCaption(state.Bitmap->GetCanvas(), state.Info->Caption);
+  if (Random(10) == 0) {
+    WipeBoxIn(state);
+  } else {
+    WipeLines(state);
+  }
+  Gui().ProcessMessages();
+}
+
+}  // namespace velmora
