@@ -128,8 +128,8 @@ void Convert32To24(const uint8_t* s, uint8_t* t, size_t n) {
 }
 
 void Convert24To32(const uint8_t* s, uint8_t* t, size_t n) {
-  // Two pixels per word read; the last word of a step reads two bytes of the next pixel, so the
-  // steps stop while at least one pixel follows.
+  // Two pixels per word read. The last read of a step reaches two bytes into the next pixel, so
+  // a step is taken only while another pixel follows it.
   size_t i = 0;
   for (; i + 9 <= n; i += 8, s += 24, t += 32) {
     for (size_t k = 0; k < 4; ++k) {
