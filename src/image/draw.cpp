@@ -79,7 +79,8 @@ void ImgRealizePalette(const Qpalette& palette, Canvas& canvas) {
 }
 
 void ImgDrawRect(Qimage& img, QdrawRect& rect, Canvas& canvas, int32_t x, int32_t y, int32_t reduction) {
-  if (!ImgValid(img)) return;
+  // An attached block could be valid without pixels; there is nothing to draw then either.
+  if (!ImgValid(img) || img.Pixels == nullptr) return;
   DrawTemporaries t;
   if (!TakeBlock(t.Info, sizeof(DibInfo))) return;
   DibInfo& info = *t.Info;

@@ -96,6 +96,8 @@ class FakeSurface {
 class FakeCanvas : public Canvas {
  public:
   FakeCanvas(FakeGraphics& graphics, FakeSurface& surface);
+  FakeCanvas(const FakeCanvas&) = delete;
+  FakeCanvas& operator=(const FakeCanvas&) = delete;
 
   FakeSurface& Surface() { return surface_; }
   Colour PixelAt(int32_t x, int32_t y) const { return surface_.PixelAt(x, y); }
@@ -116,9 +118,17 @@ class FakeCanvas : public Canvas {
   void SetFont(const std::string& name, int32_t cellHeight, bool bold) override;
   TextSize TextExtent(const std::string& text) override;
   void TextOut(int32_t x, int32_t y, const std::string& text, Colour c) override;
+  // DrawDib reads rows as the platform does: srcY is the bottom edge of the source block
+  // counted from the DIB's bottom row, in either row order; `rows` holds scans
+  // [startScan, startScan + numScans) counted from the bottom, in the DIB's own row order.
+  // Decodes 8 bits (colour table, or 16-bit indices into the selected palette), 16 bits plain
+  // (5-5-5) or with bit fields, 24 and 32 bits; anything else draws nothing and returns 0.
+  // Returns the scan lines in memory; pixels outside the DIB, the band or the surface are
+  // skipped.
   int32_t DrawDib(int32_t x, int32_t y, int32_t width, int32_t height, int32_t srcX, int32_t srcY,
                   int32_t startScan, int32_t numScans, const void* rows, const DibInfo& info,
                   DibColourUse use) override;
+  // The same decoding; `rows` holds the whole DIB and (left, top) counts from its top row.
   bool DrawDibIndirect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t left, int32_t top,
                        const void* rows, const DibInfo& info, DibColourUse use) override;
   void SelectPalette(PaletteId palette) override;
@@ -137,6 +147,8 @@ class FakeBitmap : public Bitmap {
  public:
   // A DIB section hands out its rows as direct bits; a device-dependent bitmap does not.
   FakeBitmap(FakeGraphics& graphics, int32_t format, int32_t width, int32_t height, bool dibSection);
+  FakeBitmap(const FakeBitmap&) = delete;
+  FakeBitmap& operator=(const FakeBitmap&) = delete;
 
   FakeSurface& Surface() { return surface_; }
   bool IsDibSection() const { return dibSection_; }
