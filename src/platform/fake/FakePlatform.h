@@ -2,18 +2,20 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/fake/FakeGraphics.h"
 #include "platform/fake/FakeSystem.h"
 
 namespace velmora::fake {
 
 class FakePlatform {
  public:
-  FakePlatform() : previous_(InstallPlatform(PlatformPorts{&system, nullptr, nullptr, nullptr})) {}
+  FakePlatform() : previous_(InstallPlatform(PlatformPorts{&system, nullptr, nullptr, &graphics})) {}
   ~FakePlatform() { InstallPlatform(previous_); }
   FakePlatform(const FakePlatform&) = delete;
   FakePlatform& operator=(const FakePlatform&) = delete;
 
   FakeSystem system;
+  FakeGraphics graphics;
 
  private:
   PlatformPorts previous_;
