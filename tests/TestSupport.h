@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "base/Basic.h"
@@ -41,6 +43,18 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Makes `key` down for exactly the first keyboard poll at or after each of the times (a key
+// held for a fixed time can fall between two polls).
+inline void KeyOnFirstPollAfter(fake::FakePlatform& p, int32_t key, std::vector<uint64_t> times) {
+  auto pending = std::make_shared<std::vector<uint64_t>>(std::move(times));
+  p.input.beforeKeyboardRead = [&p, key, pending](int32_t) {
+    if (!pending->empty() && p.system.nowMs >= pending->front()) {
+      pending->erase(pending->begin());
+      p.input.HoldKey(key, p.system.nowMs, 1);
+    }
+  };
+}
 
 // Every test starts with the fake platform, empty tables, no open frame and the trace off.
 class PlatformTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "image/ImgBasic.h"
 #include "platform/Graphics.h"
 
 namespace velmora {
@@ -17,6 +18,8 @@ void ListPictures(PictureList& list, const std::string& folder);
 // Decodes a JPEG file into the bitmap (its size set to the picture's). False, with the bitmap
 // left as it was, when the file cannot be decoded; never raises.
 bool LoadJpegBitmap(Bitmap& bitmap, const std::string& fileName);
+// The same decoding into a 24-bit image (for tools that need no bitmap); false on failure.
+bool LoadJpegImage(const std::string& fileName, Qimage& img);
 // Stretches the bitmap to exactly width x height; nothing when it measures that already.
 void FitBitmap(Bitmap& bitmap, int32_t width, int32_t height);
 // Mirrors the bitmap left to right.

@@ -50,7 +50,10 @@ bool ReadWholeFile(const std::string& name, std::vector<uint8_t>& out) {
   return ok;
 }
 
-bool DecodeInto(Bitmap& bitmap, const std::string& fileName) {
+// Decodes a JPEG file into 24-bit rows (blue, green, red) that `rows` provides once the
+// picture's size is known: it returns the first row and sets the stride, or null to give up.
+template <typename RowsFor>
+bool DecodeJpegFile(const std::string& fileName, RowsFor&& rows) {
   // Only regular files: a directory or a device named *.jpg is skipped without opening it.
   if (!Sys().RegularFileExists(fileName)) return false;
   std::vector<uint8_t> file;
@@ -62,16 +65,28 @@ bool DecodeInto(Bitmap& bitmap, const std::string& fileName) {
   limits.maxMemory = std::max<uint64_t>(limits.maxPixels * 4, uint64_t{64} << 20);
   jpeg::Header header;
   if (!decoder.ReadHeader(file.data(), file.size(), limits, header)) return false;
+  size_t stride = 0;
+  uint8_t* first = rows(static_cast<int32_t>(header.width), static_cast<int32_t>(header.height), stride);
+  return first != nullptr && decoder.Decode(first, stride);
+}
 
+bool DecodeInto(Bitmap& bitmap, const std::string& fileName) {
   // The whole picture is decoded before the bitmap is touched, so that a decoder failure
   // leaves the bitmap as it was.
-  const auto width = static_cast<int32_t>(header.width);
-  const auto height = static_cast<int32_t>(header.height);
-  const int32_t stride = DibRowBytes(width, 24, 4);
   ScopedBlock rows;
-  const int64_t bytes = int64_t{stride} * height;
-  if (bytes > INT32_MAX || MemAlloc(rows.data, static_cast<int32_t>(bytes)) != 0) return false;
-  if (!decoder.Decode(rows.data, static_cast<size_t>(stride))) return false;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t stride = 0;
+  const bool decoded = DecodeJpegFile(fileName, [&](int32_t w, int32_t h, size_t& rowStride) -> uint8_t* {
+    width = w;
+    height = h;
+    stride = DibRowBytes(w, 24, 4);
+    const int64_t bytes = int64_t{stride} * h;
+    if (bytes > INT32_MAX || MemAlloc(rows.data, static_cast<int32_t>(bytes)) != 0) return nullptr;
+    rowStride = static_cast<size_t>(stride);
+    return rows.data;
+  });
+  if (!decoded) return false;
 
   bitmap.SetWidth(width);
   bitmap.SetHeight(height);
@@ -80,7 +95,7 @@ bool DecodeInto(Bitmap& bitmap, const std::string& fileName) {
   info.header.height = -height;  // top row first
   info.header.bitCount = 24;
   info.header.compression = kBiRgb;
-  info.header.sizeImage = static_cast<uint32_t>(bytes);
+  info.header.sizeImage = static_cast<uint32_t>(int64_t{stride} * height);
   bitmap.GetCanvas().DrawDib(0, 0, width, height, 0, 0, 0, height, rows.data, info, DibColourUse::Rgb);
   return true;
 }
@@ -104,6 +119,18 @@ bool LoadJpegBitmap(Bitmap& bitmap, const std::string& fileName) {
     return DecodeInto(bitmap, fileName);
   } catch (...) {
     // A picture that cannot be loaded is skipped; nothing is shown or logged.
+    return false;
+  }
+}
+
+bool LoadJpegImage(const std::string& fileName, Qimage& img) {
+  try {
+    return DecodeJpegFile(fileName, [&img](int32_t w, int32_t h, size_t& stride) -> uint8_t* {
+      ImgAlloc(img, w, h, 24);
+      stride = static_cast<size_t>(w) * 3;
+      return img.Pixels;
+    });
+  } catch (...) {
     return false;
   }
 }

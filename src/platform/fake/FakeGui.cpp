@@ -167,6 +167,8 @@ void FakeGui::InvalidatePreview() {
 void FakeGui::Run(MainFormEvents& events) {
   events_ = &events;
   running = true;
+  formClosed = false;
+  quitPosted_ = false;
   FakeForm& form = TheForm();
   form.bounds = Bounds{(screenWidth - kFormWidth) / 2, (screenHeight - kFormHeight) / 2, kFormWidth, kFormHeight};
   system_.calls.push_back("FormShown");

@@ -3,19 +3,24 @@
 
 #include "platform/Platform.h"
 #include "platform/fake/FakeGraphics.h"
+#include "platform/fake/FakeGui.h"
+#include "platform/fake/FakeInput.h"
 #include "platform/fake/FakeSystem.h"
 
 namespace velmora::fake {
 
 class FakePlatform {
  public:
-  FakePlatform() : previous_(InstallPlatform(PlatformPorts{&system, nullptr, nullptr, &graphics})) {}
+  FakePlatform()
+      : input(system), gui(system, graphics), previous_(InstallPlatform(PlatformPorts{&system, &input, &gui, &graphics})) {}
   ~FakePlatform() { InstallPlatform(previous_); }
   FakePlatform(const FakePlatform&) = delete;
   FakePlatform& operator=(const FakePlatform&) = delete;
 
   FakeSystem system;
   FakeGraphics graphics;
+  FakeInput input;
+  FakeGui gui;
 
  private:
   PlatformPorts previous_;

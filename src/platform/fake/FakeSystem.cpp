@@ -100,7 +100,10 @@ char FakeSystem::PathDelimiter() { return pathDelimiter; }
 uint32_t FakeSystem::TickCount() { return static_cast<uint32_t>(tickBase + nowMs); }
 
 void FakeSystem::Sleep(uint32_t ms) {
-  sleeps.push_back(ms);
+  if (nowMs + ms > virtualTimeLimitMs) {
+    throw std::runtime_error("the virtual clock ran past the test's limit: nothing ended the run");
+  }
+  if (sleeps.size() < 100000) sleeps.push_back(ms);
   Advance(ms);
 }
 

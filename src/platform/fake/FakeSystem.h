@@ -50,6 +50,8 @@ class FakeSystem : public SystemPort {
   uint32_t tickBase = 1000;
   double startDate = 46000.5;  // a day count with a time of day
   std::vector<uint32_t> sleeps;
+  // A sleep past this point fails the test instead of running on forever in virtual time.
+  uint64_t virtualTimeLimitMs = uint64_t{3600} * 1000;
   // Runs `action` once the clock reaches `atMs` (during a sleep or Advance).
   void At(uint64_t atMs, std::function<void()> action);
   // Moves the clock forward, running what is due; the time an operation takes.

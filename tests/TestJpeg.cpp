@@ -1,0 +1,71 @@
+#include "TestJpeg.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+namespace velmora::test {
+
+std::vector<uint8_t> EncodeJpeg(const JpegSpec& spec) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(spec.width);
+  cinfo.image_height = static_cast<JDIMENSION>(spec.height);
+  cinfo.input_components = spec.grey ? 1 : 3;
+  cinfo.in_color_space = spec.grey ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, spec.quality, TRUE);
+  if (spec.progressive) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> row(static_cast<size_t>(spec.width) * 3);
+  for (int32_t y = 0; y < spec.height; ++y) {
+    for (int32_t x = 0; x < spec.width; ++x) {
+      uint8_t rgb[3] = {128, 128, 128};
+      if (spec.pixel) spec.pixel(x, y, rgb);
+      if (spec.grey) {
+        row[static_cast<size_t>(x)] = rgb[0];
+      } else {
+        row[static_cast<size_t>(x) * 3] = rgb[0];
+        row[static_cast<size_t>(x) * 3 + 1] = rgb[1];
+        row[static_cast<size_t>(x) * 3 + 2] = rgb[2];
+      }
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(buffer);
+  return out;
+}
+
+std::string WriteJpeg(const std::string& path, const JpegSpec& spec) {
+  const std::vector<uint8_t> bytes = EncodeJpeg(spec);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f != nullptr) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  return path;
+}
+
+std::string WriteFlatJpeg(const std::string& path, int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b) {
+  JpegSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.pixel = [r, g, b](int32_t, int32_t, uint8_t rgb[3]) {
+    rgb[0] = r;
+    rgb[1] = g;
+    rgb[2] = b;
+  };
+  return WriteJpeg(path, spec);
+}
+
+}  // namespace velmora::test

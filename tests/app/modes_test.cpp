@@ -1,0 +1,445 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "TestJpeg.h"
+#include "TestSupport.h"
+#include "app/IniAccess.h"
+#include "app/Preferences.h"
+#include "app/wMain.h"
+#include "base/WinUtils.h"
+#include "image/BmpFile.h"
+
+namespace velmora {
+namespace {
+
+using test::TempDir;
+
+const char* const kRefused =
+    "Sorry, this software works only on High-Color and True-Color displays. You can adjust the color depth by "
+    "running Control Panel / Display applet.";
+
+class AppTest : public test::PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    ResetMainFormForTests();
+    detail::ResetHostForTests();
+    platform.gui.screenWidth = 64;
+    platform.gui.screenHeight = 48;
+    sys.windowsDirectory = windows.path();
+    sys.SetRegString(RegRoot::LocalMachine, "Software\\Velmora 2.1", "DataFolder", data.path());
+  }
+  void TearDown() override {
+    ResetMainFormForTests();
+    detail::ResetHostForTests();
+    PlatformTest::TearDown();
+  }
+  void Run(const std::string& commandLine) {
+    sys.commandLine = commandLine;
+    RunApplication();
+  }
+  int ProfileWrites() const {
+    int n = 0;
+    for (const std::string& c : sys.calls) n += c.rfind("ProfileWrite", 0) == 0 ? 1 : 0;
+    return n;
+  }
+  void Pictures(int n) {
+    for (int i = 0; i < n; ++i) {
+      test::WriteFlatJpeg(data.File("p" + std::to_string(i) + ".jpg"), 64, 48, uint8_t(60 * i + 40), 100, 200);
+    }
+  }
+
+  TempDir data;
+  TempDir windows;
+};
+
+TEST_F(AppTest, InvalidDataFolderEndsWithTheMessage) {
+  const struct {
+    const char* what;
+    std::optional<std::string> value;
+    std::string shown;
+  } rows[] = {
+      {"no value", std::nullopt, ""},
+      {"a missing folder", std::string("/no/such/folder"), "/no/such/folder"},
+      {"a file", std::string("FILE"), "FILE"},
+      {"blanks only", std::string("   "), ""},
+  };
+  for (const auto& r : rows) {
+    fake::FakePlatform local;
+    local.system.windowsDirectory = windows.path();
+    ResetMainFormForTests();
+    detail::ResetHostForTests();
+    std::string value = r.value.value_or("");
+    if (value == "FILE") value = data.Write("afile", "x");
+    if (r.value) local.system.SetRegString(RegRoot::LocalMachine, "Software\\Velmora 2.1", "DataFolder", value);
+    local.system.commandLine = "velmora /s";
+    RunApplication();
+    ASSERT_EQ(local.gui.appBoxes.size(), 1u) << r.what;
+    const std::string shown = r.value && *r.value == "FILE" ? value : r.shown;
+    EXPECT_EQ(local.gui.appBoxes[0].text, "Invalid data folder: \"" + shown + "\". Please reinstall Velmora 2.1") << r.what;
+    EXPECT_EQ(local.gui.appBoxes[0].caption, "Velmora 2.1") << r.what;
+    EXPECT_EQ(local.gui.appBoxes[0].flags, 0x40u) << r.what;
+    EXPECT_TRUE(local.gui.formClosed);
+    EXPECT_EQ(local.input.inputSystemsCreated, 0) << r.what;
+    for (const std::string& c : local.system.calls) EXPECT_EQ(c.rfind("ProfileWrite", 0), std::string::npos) << c;
+    EXPECT_EQ(ConfigFile, "");
+  }
+}
+
+TEST_F(AppTest, FolderIsTrimmedAndGetsOneDelimiter) {
+  for (const std::string& value : {"  " + data.path() + "  ", data.path() + "/", "\t" + data.path() + "/ \r\n"}) {
+    ResetMainFormForTests();
+    sys.SetRegString(RegRoot::LocalMachine, "Software\\Velmora 2.1", "DataFolder", value);
+    Run("velmora /d");
+    EXPECT_EQ(DataFolder, data.path() + "/") << value;
+    EXPECT_EQ(PictureFolder, DataFolder);
+    EXPECT_EQ(ConfigFile, data.path() + "/config.ini");
+  }
+}
+
+TEST_F(AppTest, StartupBoundsCaptionAndTitle) {
+  Run("velmora /d");
+  fake::FakeForm& form = platform.gui.TheForm();
+  EXPECT_EQ(SavedBounds, (Bounds{(64 - 403) / 2, (48 - 231) / 2, 403, 231}));
+  EXPECT_EQ(form.caption, "Velmora 2.1");
+  EXPECT_EQ(platform.gui.applicationTitle, "Velmora 2.1");
+  EXPECT_EQ(form.Look(), fake::FormLook::Collapsed);
+}
+
+TEST_F(AppTest, SecondStartupAndSecondCloseDoNothing) {
+  int dispatches = 0;
+  sys.At(0, [] {});
+  platform.gui.userActions.push_back([] {});
+  Run("velmora /d");
+  (void)dispatches;
+  // The start-up posted once per show; a second one changes nothing.
+  frmMain.UMStartup();
+  EXPECT_EQ(platform.input.inputSystemsCreated, 1);
+  const int writes = ProfileWrites();
+  frmMain.FormClose();
+  EXPECT_EQ(ProfileWrites(), writes);
+}
+
+TEST_F(AppTest, ConfigureShowsTheDialogAtTheLoadedValue) {
+  data.Write("config.ini", "[Main]\nImageDelay=5\n");
+  fake::FakeForm& form = platform.gui.TheForm();
+  int32_t seenPosition = 0;
+  std::string seenPanel;
+  platform.gui.userActions.push_back([&] {
+    seenPosition = form.scrollPosition;
+    seenPanel = form.panelText;
+    form.DragScrollTo(17);
+    form.ClickOK();
+  });
+  Run("velmora /c");
+  EXPECT_EQ(seenPosition, 5);
+  EXPECT_EQ(seenPanel, "5");
+  EXPECT_EQ(form.bounds, SavedBounds);
+  EXPECT_EQ(form.shown, (std::vector<FormControl>{FormControl::boxDelay, FormControl::boxHomePage, FormControl::btnOK,
+                                                  FormControl::btnCancel}));
+  EXPECT_EQ(form.scrollMin, 2);
+  EXPECT_EQ(form.scrollMax, 30);
+  EXPECT_EQ(form.scrollSmall, 1);
+  EXPECT_EQ(form.scrollLarge, 10);
+  EXPECT_EQ(form.linkCaption, "Click here to visit Velmora 2.1 home page");
+  EXPECT_TRUE(form.linkStyled);
+  EXPECT_TRUE(platform.gui.appBoxes.empty());  // 32 bits: no warning
+  EXPECT_EQ(data.Read("config.ini"), "[Main]\nImageDelay=17\n");
+}
+
+TEST_F(AppTest, CancelWritesTheLoadedValueBack) {
+  data.Write("config.ini", "[Main]\nImageDelay=5\n");
+  fake::FakeForm& form = platform.gui.TheForm();
+  platform.gui.userActions.push_back([&] {
+    form.DragScrollTo(17);
+    form.ClickCancel();
+  });
+  Run("velmora /c");
+  EXPECT_EQ(data.Read("config.ini"), "[Main]\nImageDelay=5\n");
+}
+
+TEST_F(AppTest, ScrollBarStepsAndBounds) {
+  fake::FakeForm& form = platform.gui.TheForm();
+  std::vector<int32_t> positions;
+  platform.gui.userActions.push_back([&] {
+    form.ClickScrollArrow(+1);
+    positions.push_back(form.scrollPosition);
+    form.ClickScrollTrack(+1);
+    positions.push_back(form.scrollPosition);
+    form.ClickScrollTrack(+1);
+    form.ClickScrollTrack(+1);
+    positions.push_back(form.scrollPosition);
+    form.DragScrollTo(-5);
+    positions.push_back(form.scrollPosition);
+    EXPECT_EQ(form.panelText, "2");
+    form.ClickCloseBox();
+  });
+  Run("velmora /c");  // no config.ini: 5
+  EXPECT_EQ(positions, (std::vector<int32_t>{6, 16, 30, 2}));
+  // The close box writes the loaded value, as Cancel does.
+  EXPECT_EQ(data.Read("config.ini"), "[Main]\nImageDelay=5\n");
+}
+
+TEST_F(AppTest, ColourDepthWarningsOfTheDialog) {
+  const struct {
+    int32_t depth;
+    const char* warning;
+  } rows[] = {
+      {8,
+       "Your screen is not in high-color or true-color mode which means you will not be able to see the images. "
+       "Please correct this by changing settings in the Control Panel / Display Settings."},
+      {16,
+       "Your screen is not fully optimized for this screen saver. The images will show but not in full range of "
+       "shades.\r\n\r\nTo view the images in full quality go to Control Panel / Display Settings and set the color "
+       "depth to 24-bit or 32-bit."},
+      {15, nullptr},  // reported as 16 bits
+      {24, nullptr},
+      {32, nullptr},
+  };
+  for (const auto& r : rows) {
+    fake::FakePlatform local;
+    local.system.SetRegString(RegRoot::LocalMachine, "Software\\Velmora 2.1", "DataFolder", data.path());
+    local.graphics.screenDepth = r.depth;
+    ResetMainFormForTests();
+    detail::ResetHostForTests();
+    fake::FakeForm& form = local.gui.TheForm();
+    local.gui.userActions.push_back([&] { form.ClickOK(); });
+    local.system.commandLine = "velmora /c";
+    RunApplication();
+    if (r.depth == 15) {
+      ASSERT_EQ(local.gui.appBoxes.size(), 1u);
+      EXPECT_EQ(local.gui.appBoxes[0].text, rows[1].warning);
+    } else if (r.warning == nullptr) {
+      EXPECT_TRUE(local.gui.appBoxes.empty()) << r.depth;
+    } else {
+      ASSERT_EQ(local.gui.appBoxes.size(), 1u) << r.depth;
+      EXPECT_EQ(local.gui.appBoxes[0].text, r.warning);
+      EXPECT_EQ(local.gui.appBoxes[0].flags, 0x30u);
+      EXPECT_EQ(local.gui.appBoxes[0].caption, "Velmora 2.1");
+    }
+  }
+}
+
+TEST_F(AppTest, LinkOpensTheHomePage) {
+  fake::FakeForm& form = platform.gui.TheForm();
+  platform.gui.userActions.push_back([&] {
+    form.ClickLink();
+    form.ClickCancel();
+  });
+  Run("velmora /c");
+  ASSERT_EQ(sys.shellOpens.size(), 1u);
+  EXPECT_EQ(sys.shellOpens[0].file, HomePageAddress());
+}
+
+TEST_F(AppTest, ChangePasswordEndsAtOnceOnNtAndCallsTheServiceOn9x) {
+  sys.passwordChangeLoads = true;
+  Run("velmora /a 4321");
+  EXPECT_TRUE(sys.changeCalls.empty());
+  EXPECT_TRUE(platform.gui.formClosed);
+  fake::FakePlatform local;
+  local.system.SetRegString(RegRoot::LocalMachine, "Software\\Velmora 2.1", "DataFolder", data.path());
+  local.system.family = PlatformFamily::Windows9x;
+  local.system.passwordChangeLoads = true;
+  ResetMainFormForTests();
+  detail::ResetHostForTests();
+  local.system.commandLine = "velmora /a 4321";
+  RunApplication();
+  ASSERT_EQ(local.system.changeCalls.size(), 1u);
+  EXPECT_EQ(local.system.changeCalls[0], (std::pair<std::string, WindowId>{"SCRSAVE", 4321}));
+}
+
+TEST_F(AppTest, InstallWritesSystemIniAndSwitchesScreenSavingOn) {
+  sys.programPath = "/opt/Velmora Screen Saver/velmora";
+  sys.shortPaths[sys.programPath] = "/opt/VELMOR~1/velmora";
+  Run("velmora /d");
+  EXPECT_EQ(windows.Read("system.ini"), "[boot]\nSCRNSAVE.EXE=/opt/VELMOR~1/velmora\n");
+  EXPECT_EQ(sys.screenSaveActive, std::vector<bool>{true});
+  EXPECT_TRUE(platform.gui.formClosed);
+  // The loaded delay was written back at close.
+  EXPECT_EQ(data.Read("config.ini"), "[Main]\nImageDelay=5\n");
+}
+
+TEST_F(AppTest, InstallErrorsAreSwallowed) {
+  sys.windowsDirectory = "/no/such/windows";  // system.ini cannot be written
+  Run("velmora /d");
+  EXPECT_TRUE(platform.gui.formClosed);
+  EXPECT_TRUE(platform.gui.appBoxes.empty());
+}
+
+TEST_F(AppTest, SaverShowsPicturesUntilAKey) {
+  Pictures(2);
+  platform.input.HoldKey(30, 9000, 500);
+  Run("velmora /s");
+  fake::FakeForm& form = platform.gui.TheForm();
+  EXPECT_EQ(form.Look(), fake::FormLook::Show);
+  EXPECT_EQ(form.bounds, (Bounds{0, 0, 64, 48}));
+  EXPECT_GT(platform.gui.repaints, 10);
+  EXPECT_GE(sys.nowMs, 9000u);
+  EXPECT_LE(sys.nowMs, 9100u);
+  // Hidden and parked during the show, moved to the centre at its end.
+  EXPECT_EQ(platform.gui.cursorCount, -1);
+  EXPECT_EQ(platform.gui.cursorMoves.front(), (std::pair<int32_t, int32_t>{64, 48}));
+  EXPECT_EQ(platform.gui.cursorMoves.back(), (std::pair<int32_t, int32_t>{32, 24}));
+  EXPECT_TRUE(sys.ownSemaphores.empty());
+  EXPECT_TRUE(platform.gui.formClosed);
+  EXPECT_EQ(platform.input.devicesOpen, 0);
+}
+
+TEST_F(AppTest, SaverGivesWayToARunningShow) {
+  Pictures(1);
+  sys.otherProcessSemaphores.insert("Velmora 2.1 Semaphore");
+  Run("velmora /s");
+  EXPECT_EQ(platform.gui.TheForm().Look(), fake::FormLook::Collapsed);
+  EXPECT_TRUE(platform.gui.cursorMoves.empty());
+  EXPECT_TRUE(platform.gui.appBoxes.empty());
+  EXPECT_TRUE(platform.gui.formClosed);
+}
+
+TEST_F(AppTest, SaverRefusesBelowFifteenBitsAndRunsAtSixteen) {
+  Pictures(1);
+  platform.graphics.screenDepth = 8;
+  Run("velmora /s");
+  ASSERT_EQ(platform.gui.appBoxes.size(), 1u);
+  EXPECT_EQ(platform.gui.appBoxes[0].text, kRefused);
+  EXPECT_EQ(platform.gui.appBoxes[0].flags, 0x30u);
+  EXPECT_EQ(platform.gui.cursorMoves, (std::vector<std::pair<int32_t, int32_t>>{{32, 24}}));
+  EXPECT_EQ(platform.gui.formCloseMessages, 1);  // the second close request comes after the form closed
+  EXPECT_EQ(ProfileWrites(), 1);
+
+  fake::FakePlatform local;
+  local.system.SetRegString(RegRoot::LocalMachine, "Software\\Velmora 2.1", "DataFolder", data.path());
+  local.graphics.screenDepth = 16;
+  local.gui.screenWidth = 64;
+  local.gui.screenHeight = 48;
+  local.input.HoldKey(30, 3000, 500);
+  ResetMainFormForTests();
+  detail::ResetHostForTests();
+  local.system.commandLine = "velmora /s";
+  RunApplication();
+  EXPECT_TRUE(local.gui.appBoxes.empty());
+  EXPECT_GT(local.gui.repaints, 1);
+}
+
+TEST_F(AppTest, EmptyFolderEndsTheShowAtOnce) {
+  Run("velmora /s");
+  EXPECT_EQ(platform.gui.repaints, 1);
+  EXPECT_EQ(sys.nowMs, 0u);
+  EXPECT_TRUE(platform.gui.formClosed);
+}
+
+TEST_F(AppTest, ExtrasMenuAnswers) {
+  const struct {
+    const char* choice;  // nullptr: dismissed
+    bool showEnds;
+    bool extrasPage;
+    bool wallpaper;
+  } rows[] = {
+      {"Extras", true, true, false},
+      {"Set As Desktop Background", false, false, true},
+      {"Continue", false, false, false},
+      {"Close", true, false, false},
+      {nullptr, false, false, false},
+  };
+  for (const auto& r : rows) {
+    fake::FakePlatform local;
+    TempDir win;
+    local.system.windowsDirectory = win.path();
+    local.system.SetRegString(RegRoot::LocalMachine, "Software\\Velmora 2.1", "DataFolder", data.path());
+    local.gui.screenWidth = 64;
+    local.gui.screenHeight = 48;
+    Pictures(1);
+    if (r.choice != nullptr) {
+      local.gui.ChooseMenu(r.choice);
+    } else {
+      local.gui.DismissMenu();
+    }
+    test::KeyOnFirstPollAfter(local, 1, {3000});  // Esc
+    local.input.HoldKey(30, 12000, 500);  // ends the show when the menu lets it go on
+    ResetMainFormForTests();
+    detail::ResetHostForTests();
+    local.system.commandLine = "velmora /s";
+    RunApplication();
+    const char* what = r.choice != nullptr ? r.choice : "dismissed";
+    ASSERT_EQ(local.gui.menus.size(), 1u) << what;
+    const fake::MenuShown& menu = local.gui.menus[0];
+    EXPECT_EQ(menu.x, 32);
+    EXPECT_EQ(menu.y, 24);
+    ASSERT_EQ(menu.items.size(), 4u);
+    EXPECT_EQ(menu.items[0].text, "Extras");
+    EXPECT_EQ(menu.items[3].text, "Close");
+    if (r.showEnds) {
+      EXPECT_LT(local.system.nowMs, 3200u) << what;
+    } else {
+      EXPECT_GE(local.system.nowMs, 12000u) << what;
+    }
+    EXPECT_EQ(!local.system.shellOpens.empty(), r.extrasPage) << what;
+    if (r.extrasPage) {
+      EXPECT_EQ(local.system.shellOpens[0].file, ExtrasPageAddress());
+    }
+    if (r.wallpaper) {
+      const std::string path = win.path() + "/Screensaver_Wallpaper.bmp";
+      EXPECT_EQ(local.system.wallpapers, std::vector<std::string>{path});
+      std::ifstream in(path, std::ios::binary);
+      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+      Qimage img;
+      ImgInit(img);
+      std::string reason;
+      ASSERT_TRUE(ImgDecodeBmp(bytes.data(), bytes.size(), img, reason)) << reason;
+      EXPECT_EQ(img.Width, 64);
+      EXPECT_EQ(img.Height, 48);
+      EXPECT_EQ(img.PixelBits, 32);  // the bitmap's own format
+      ImgFree(img);
+    } else {
+      EXPECT_TRUE(local.system.wallpapers.empty()) << what;
+    }
+    EXPECT_EQ(local.gui.cursorCount, -1) << what;
+  }
+}
+
+TEST_F(AppTest, WallpaperThatCannotBeWrittenEndsTheShowWithTheErrorReport) {
+  Pictures(1);
+  sys.windowsDirectory = "/no/such/windows";
+  platform.gui.ChooseMenu("Set As Desktop Background");
+  test::KeyOnFirstPollAfter(platform, 1, {3000});
+  platform.input.HoldKey(30, 60000, 500);  // ends the show should the error not
+  Run("velmora /s");
+  ASSERT_EQ(platform.gui.appBoxes.size(), 1u);
+  EXPECT_EQ(platform.gui.appBoxes[0].text, "Cannot create file: /no/such/windows/Screensaver_Wallpaper.bmp.");
+  EXPECT_EQ(platform.gui.appBoxes[0].flags, 0x10u);
+  EXPECT_TRUE(platform.gui.formClosed);
+  EXPECT_TRUE(sys.wallpapers.empty());
+}
+
+TEST_F(AppTest, PreviewDrawsAFittedPictureUntilTheParentGoes) {
+  test::WriteFlatJpeg(data.File("only.jpg"), 80, 60, 250, 250, 0);
+  platform.gui.AddForeignWindow(1234, Rect{10, 10, 162, 122});
+  sys.At(3000, [this] { platform.gui.DestroyForeignWindow(1234); });
+  Run("velmora /p 1234");
+  ASSERT_NE(platform.gui.previewSurface, nullptr);
+  EXPECT_EQ(platform.gui.previewSurface->Width(), 152);
+  EXPECT_EQ(platform.gui.previewSurface->Height(), 112);
+  const Colour c = platform.gui.previewSurface->PixelAt(151, 111);
+  EXPECT_GT(RedOf(c), 200);
+  EXPECT_GT(GreenOf(c), 200);
+  EXPECT_LT(BlueOf(c), 60);
+  EXPECT_TRUE(platform.gui.formClosed);
+  EXPECT_EQ(sys.nowMs, 3000u);
+  EXPECT_EQ(PreviewBitmap, nullptr);
+}
+
+TEST_F(AppTest, PreviewOfAnEmptyFolderDrawsNothing) {
+  platform.gui.AddForeignWindow(77, Rect{0, 0, 152, 112});
+  sys.At(1000, [this] {
+    platform.gui.InvalidatePreview();
+    sys.At(1500, [this] { platform.gui.DestroyForeignWindow(77); });
+  });
+  Run("velmora /p 77");
+  ASSERT_NE(platform.gui.previewSurface, nullptr);
+  EXPECT_EQ(platform.gui.previewPaints, 2);
+  EXPECT_EQ(platform.gui.previewSurface->PixelAt(5, 5), Rgb(0, 0, 0));
+  EXPECT_TRUE(platform.gui.formClosed);
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include "TestJpeg.h"
+#include "TestSupport.h"
+#include "image/ImgBasic.h"
+#include "show/PictLib.h"
+
+namespace velmora {
+namespace {
+
+using test::TempDir;
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// The offset of the first start-of-frame marker's segment (after FF Cx).
+size_t FrameHeaderAt(const std::vector<uint8_t>& jpeg) {
+  for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC1 || jpeg[i + 1] == 0xC2)) return i + 2;
+  }
+  return 0;
+}
+
+// The file with its frame header claiming another size.
+std::vector<uint8_t> WithClaimedSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height) {
+  const size_t at = FrameHeaderAt(jpeg);
+  jpeg[at + 3] = static_cast<uint8_t>(height >> 8);
+  jpeg[at + 4] = static_cast<uint8_t>(height);
+  jpeg[at + 5] = static_cast<uint8_t>(width >> 8);
+  jpeg[at + 6] = static_cast<uint8_t>(width);
+  return jpeg;
+}
+
+// A photograph-like picture: gradients with detail, so that a decode difference shows.
+test::JpegSpec Busy(int32_t w, int32_t h, bool progressive = false) {
+  test::JpegSpec spec;
+  spec.width = w;
+  spec.height = h;
+  spec.quality = 85;
+  spec.progressive = progressive;
+  spec.pixel = [w, h](int32_t x, int32_t y, uint8_t rgb[3]) {
+    rgb[0] = static_cast<uint8_t>(x * 255 / w);
+    rgb[1] = static_cast<uint8_t>((x * 7 + y * 13) % 256);
+    rgb[2] = static_cast<uint8_t>(y * 255 / h ^ (x & 8 ? 0x30 : 0));
+  };
+  return spec;
+}
+
+class PicturesTest : public test::PlatformTest {
+ protected:
+  // The bitmap's pixels as bytes red, green, blue, top row first.
+  static std::vector<uint8_t> Rgb24(fake::FakeBitmap& bitmap) {
+    std::vector<uint8_t> out;
+    for (int32_t y = 0; y < bitmap.Height(); ++y) {
+      for (int32_t x = 0; x < bitmap.Width(); ++x) {
+        const Colour c = bitmap.PixelAt(x, y);
+        out.push_back(RedOf(c));
+        out.push_back(GreenOf(c));
+        out.push_back(BlueOf(c));
+      }
+    }
+    return out;
+  }
+  std::unique_ptr<fake::FakeBitmap> NewBitmap() {
+    auto b = platform.graphics.MakeBitmap(0, 0, 32);
+    return b;
+  }
+  TempDir dir;
+};
+
+TEST_F(PicturesTest, ListsEveryJpgInAnyCaseInTheFileSystemsOrder) {
+  test::WriteFlatJpeg(dir.File("a.jpg"), 8, 8, 1, 2, 3);
+  test::WriteFlatJpeg(dir.File("B.JPG"), 8, 8, 1, 2, 3);
+  test::WriteFlatJpeg(dir.File("c.Jpg"), 8, 8, 1, 2, 3);
+  dir.Write("notes.txt", "x");
+  dir.Write("d.jpeg", "x");
+  mkdir(dir.File("folder.jpg").c_str(), 0755);
+  PictureList list;
+  ListPictures(list, dir.path());
+  std::vector<std::string> expected;
+  for (const FoundFile& f : sys.FindFiles(dir.path(), "*.jpg")) expected.push_back(dir.path() + "/" + f.name);
+  EXPECT_EQ(list, expected);
+  std::vector<std::string> sorted = list;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::string>{dir.File("B.JPG"), dir.File("a.jpg"), dir.File("c.Jpg"),
+                                              dir.File("folder.jpg")}));
+  // A folder that already ends with the delimiter gets no second one.
+  ListPictures(list, dir.path() + "/");
+  EXPECT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0].find("//"), std::string::npos);
+}
+
+TEST_F(PicturesTest, MissingOrEmptyFolderGivesAnEmptyList) {
+  PictureList list{"stale"};
+  ListPictures(list, dir.File("missing"));
+  EXPECT_TRUE(list.empty());
+  ListPictures(list, dir.path());
+  EXPECT_TRUE(list.empty());
+}
+
+TEST_F(PicturesTest, DecodesByteForByteAsDjpegDoes) {
+  if (std::system("command -v djpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "djpeg (libjpeg-turbo-progs) is missing";
+  for (bool progressive : {false, true}) {
+    const std::string jpg = test::WriteJpeg(dir.File("busy.jpg"), Busy(61, 47, progressive));
+    const std::string ppm = dir.File("busy.ppm");
+    ASSERT_EQ(std::system(("djpeg -dct int -outfile '" + ppm + "' '" + jpg + "'").c_str()), 0);
+    std::vector<uint8_t> expected = ReadBytes(ppm);
+    const std::string head = "P6\n61 47\n255\n";
+    ASSERT_EQ(std::string(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(head.size())), head);
+    expected.erase(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(head.size()));
+    auto bitmap = NewBitmap();
+    ASSERT_TRUE(LoadJpegBitmap(*bitmap, jpg));
+    EXPECT_EQ(bitmap->Width(), 61);
+    EXPECT_EQ(bitmap->Height(), 47);
+    EXPECT_EQ(Rgb24(*bitmap), expected) << (progressive ? "progressive" : "baseline");
+  }
+}
+
+TEST_F(PicturesTest, FilesThatCannotBeDecodedLeaveTheBitmapAsItWas) {
+  const std::vector<uint8_t> good = test::EncodeJpeg(Busy(40, 30));
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } rows[] = {
+      {"zero.jpg", {}},
+      {"text.jpg", {'h', 'e', 'l', 'l', 'o', '\n'}},
+      {"png.jpg", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}},
+      {"header-cut.jpg", std::vector<uint8_t>(good.begin(), good.begin() + 40)},
+      {"huge.jpg", WithClaimedSize(good, 65000, 65000)},
+  };
+  test::WriteFlatJpeg(dir.File("before.jpg"), 5, 4, 200, 10, 10);
+  for (const auto& r : rows) {
+    auto bitmap = NewBitmap();
+    ASSERT_TRUE(LoadJpegBitmap(*bitmap, dir.File("before.jpg")));
+    const std::vector<uint8_t> before = Rgb24(*bitmap);
+    WriteBytes(dir.File(r.name), r.bytes);
+    EXPECT_FALSE(LoadJpegBitmap(*bitmap, dir.File(r.name))) << r.name;
+    EXPECT_EQ(bitmap->Width(), 5) << r.name;
+    EXPECT_EQ(Rgb24(*bitmap), before) << r.name;
+  }
+  auto bitmap = NewBitmap();
+  EXPECT_FALSE(LoadJpegBitmap(*bitmap, dir.File("missing.jpg")));
+  mkdir(dir.File("folder.jpg").c_str(), 0755);
+  EXPECT_FALSE(LoadJpegBitmap(*bitmap, dir.File("folder.jpg")));
+  EXPECT_TRUE(bitmap->Empty());
+  EXPECT_EQ(MemCount(), 0);
+}
+
+TEST_F(PicturesTest, FileCutShortAfterAValidHeaderStillLoads) {
+  const std::vector<uint8_t> good = test::EncodeJpeg(Busy(64, 64));
+  WriteBytes(dir.File("cut.jpg"), std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)));
+  auto bitmap = NewBitmap();
+  EXPECT_TRUE(LoadJpegBitmap(*bitmap, dir.File("cut.jpg")));
+  EXPECT_EQ(bitmap->Width(), 64);
+}
+
+TEST_F(PicturesTest, PictureBeyondTheMachinesLimitIsRefused) {
+  sys.physicalMemory = uint64_t{64} << 20;  // 64 MiB: one megapixel at most
+  EXPECT_EQ(MaxPicturePixels(), (uint64_t{64} << 20) / 2 / 32);
+  const std::vector<uint8_t> good = test::EncodeJpeg(Busy(16, 16));
+  WriteBytes(dir.File("big.jpg"), WithClaimedSize(good, 1200, 1000));
+  WriteBytes(dir.File("fits.jpg"), WithClaimedSize(good, 1000, 1000));
+  auto bitmap = NewBitmap();
+  EXPECT_FALSE(LoadJpegBitmap(*bitmap, dir.File("big.jpg")));
+  EXPECT_TRUE(LoadJpegBitmap(*bitmap, dir.File("fits.jpg")));
+  sys.physicalMemory = uint64_t{24} << 30;
+  EXPECT_GE(MaxPicturePixels(), 100'000'000u);
+}
+
+TEST_F(PicturesTest, FitStretchesToExactlyTheSizeAndLeavesAnEqualSizeUntouched) {
+  test::JpegSpec spec = Busy(40, 20);
+  auto bitmap = NewBitmap();
+  ASSERT_TRUE(LoadJpegBitmap(*bitmap, test::WriteJpeg(dir.File("p.jpg"), spec)));
+  const std::vector<uint8_t> decoded = Rgb24(*bitmap);
+  FitBitmap(*bitmap, 40, 20);
+  EXPECT_EQ(Rgb24(*bitmap), decoded);
+  FitBitmap(*bitmap, 30, 45);  // another aspect ratio: distorted, not letter-boxed
+  EXPECT_EQ(bitmap->Width(), 30);
+  EXPECT_EQ(bitmap->Height(), 45);
+  EXPECT_EQ(MemCount(), 0);
+}
+
+TEST_F(PicturesTest, MirrorReversesEveryRow) {
+  auto bitmap = NewBitmap();
+  ASSERT_TRUE(LoadJpegBitmap(*bitmap, test::WriteJpeg(dir.File("p.jpg"), Busy(24, 16))));
+  std::vector<Colour> before;
+  for (int32_t x = 0; x < 24; ++x) before.push_back(bitmap->PixelAt(x, 5));
+  MirrorBitmap(*bitmap);
+  for (int32_t x = 0; x < 24; ++x) EXPECT_EQ(bitmap->PixelAt(23 - x, 5), before[static_cast<size_t>(x)]) << x;
+  EXPECT_EQ(MemCount(), 0);
+}
+
+TEST_F(PicturesTest, RandomPictureOfAnEmptyFolderLeavesTheBitmapEmpty) {
+  auto bitmap = NewBitmap();
+  LoadRandomPicture(*bitmap, dir.path());
+  EXPECT_TRUE(bitmap->Empty());
+  test::WriteFlatJpeg(dir.File("only.jpg"), 9, 7, 0, 0, 255);
+  LoadRandomPicture(*bitmap, dir.path());
+  EXPECT_EQ(bitmap->Width(), 9);
+}
+
+TEST_F(PicturesTest, EmptyFolderNameListsTheCurrentDirectory) {
+  test::WriteFlatJpeg(dir.File("here.jpg"), 4, 4, 1, 1, 1);
+  const std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir.path());
+  PictureList list;
+  ListPictures(list, "");
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(list, PictureList{"here.jpg"});
+}
+
+}  // namespace
+}  // namespace velmora
