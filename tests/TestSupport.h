@@ -44,6 +44,17 @@ class TempDir {
   std::string path_;
 };
 
+// The message of the EMon that `f` raises, or "(none)" when it returns normally.
+template <typename F>
+std::string Raised(F&& f) {
+  try {
+    f();
+  } catch (const EMon& e) {
+    return e.what();
+  }
+  return "(none)";
+}
+
 // Makes `key` down for exactly the first keyboard poll at or after each of the times (a key
 // held for a fixed time can fall between two polls).
 inline void KeyOnFirstPollAfter(fake::FakePlatform& p, int32_t key, std::vector<uint64_t> times) {

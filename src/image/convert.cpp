@@ -8,33 +8,14 @@
 
 #include "base/Errors.h"
 #include "image/ImgBasic.h"
+#include "image/pixelio.h"
 #include "image/PalOpt.h"
 
 namespace velmora {
 namespace {
 
-// Pixel words are little-endian in memory whatever the machine; these read and write them so
-// that the arithmetic below always sees byte 0 as the lowest byte.
-template <typename T>
-T ByteSwapped(T v) {
-  T r = 0;
-  for (size_t i = 0; i < sizeof(T); ++i) r = static_cast<T>((r << 8) | ((v >> (8 * i)) & 0xFF));
-  return r;
-}
-
-template <typename T>
-inline T Load(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  if constexpr (std::endian::native == std::endian::big) v = ByteSwapped(v);
-  return v;
-}
-
-template <typename T>
-inline void Store(uint8_t* p, T v) {
-  if constexpr (std::endian::native == std::endian::big) v = ByteSwapped(v);
-  std::memcpy(p, &v, sizeof v);
-}
+using pixelio::Load;
+using pixelio::Store;
 
 // Four pixels of 3 bytes: 12 bytes read as three words, split into blue | green << 8 | red << 16.
 inline void Unpack4(const uint8_t* s, uint32_t p[4]) {

@@ -6,32 +6,13 @@
 
 #include "base/Errors.h"
 #include "image/ImgBasic.h"
+#include "image/pixelio.h"
 
 namespace velmora {
 namespace {
 
-// Little-endian words whatever the machine, so that the shifts below always see byte 0 as the
-// lowest byte.
-template <typename T>
-T ByteSwapped(T v) {
-  T r = 0;
-  for (size_t i = 0; i < sizeof(T); ++i) r = static_cast<T>((r << 8) | ((v >> (8 * i)) & 0xFF));
-  return r;
-}
-
-template <typename T>
-inline T Load(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  if constexpr (std::endian::native == std::endian::big) v = ByteSwapped(v);
-  return v;
-}
-
-template <typename T>
-inline void Store(uint8_t* p, T v) {
-  if constexpr (std::endian::native == std::endian::big) v = ByteSwapped(v);
-  std::memcpy(p, &v, sizeof v);
-}
+using pixelio::Load;
+using pixelio::Store;
 
 inline uint64_t Reverse8(uint64_t x) {
   x = ((x & 0x00FF00FF00FF00FFull) << 8) | ((x >> 8) & 0x00FF00FF00FF00FFull);

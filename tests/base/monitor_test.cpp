@@ -8,21 +8,12 @@
 namespace velmora {
 namespace {
 
+using test::Raised;
+
 using test::PlatformTest;
 using test::TempDir;
 
 class MonitorTest : public PlatformTest {};
-
-// The message of the EMon that `f` raises, or "(none)" when it returns normally.
-template <typename F>
-std::string Raised(F&& f) {
-  try {
-    f();
-  } catch (const EMon& e) {
-    return e.what();
-  }
-  return "(none)";
-}
 
 TEST_F(MonitorTest, ErrorOutsideEveryFrameOnlyRecords) {
   EXPECT_EQ(Raised([] { MonError(5, 1); }), "(none)");

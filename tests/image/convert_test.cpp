@@ -11,18 +11,9 @@
 namespace velmora {
 namespace {
 
-class ConvertTest : public test::PlatformTest {};
+using test::Raised;
 
-// The message of the EMon that `f` raises, or "(none)" when it returns normally.
-template <typename F>
-std::string Raised(F&& f) {
-  try {
-    f();
-  } catch (const EMon& e) {
-    return e.what();
-  }
-  return "(none)";
-}
+class ConvertTest : public test::PlatformTest {};
 
 int32_t BytesOf(int32_t bits) { return (bits + 7) / 8; }
 

@@ -5,26 +5,15 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "image/ImageTestSupport.h"
 #include "image/ImgBasic.h"
 
 namespace velmora {
 namespace {
 
+using test::Raised;
+
 class ImgBasicTest : public test::PlatformTest {};
-
-template <typename F>
-std::string Raised(F&& f) {
-  try {
-    f();
-  } catch (const EMon& e) {
-    return e.what();
-  }
-  return "(none)";
-}
-
-std::vector<uint8_t> Bytes(const Qimage& img) {
-  return {img.Pixels, img.Pixels + size_t(img.Width) * img.Height * img.PixelBytes};
-}
 
 // The 3x2 picture of most tests, 24 bits: bytes 1 .. 18.
 void Picture(Qimage& img) {
@@ -45,7 +34,7 @@ struct Snapshot {
 
 Snapshot Take(const Qimage& img) {
   return {img.Pixels, img.ByteCount, img.Width, img.Height, img.PixelBytes, img.PixelBits, img.Palette,
-          img.External, img.Pixels != nullptr ? Bytes(img) : std::vector<uint8_t>{}};
+          img.External, img.Pixels != nullptr ? test::ImageBytes(img) : std::vector<uint8_t>{}};
 }
 
 // ---- Initialise, allocate, free ---------------------------------------------------------------
@@ -254,7 +243,7 @@ TEST_F(ImgBasicTest, CopyGivesFormatPixelsAndPalette) {
   EXPECT_EQ(dst.PixelBits, 8);
   EXPECT_EQ(dst.PixelBytes, 1);
   EXPECT_EQ(dst.ByteCount, 6);
-  EXPECT_EQ(Bytes(dst), Bytes(src));
+  EXPECT_EQ(test::ImageBytes(dst), test::ImageBytes(src));
   EXPECT_NE(dst.Pixels, src.Pixels);
   EXPECT_EQ(dst.Palette[5], (QpalEntry{5, 6, 7}));
   EXPECT_EQ(MemCount(), 2);
@@ -268,7 +257,7 @@ TEST_F(ImgBasicTest, CopyPixelsAllocatesWithTheSourceFormat) {
   dst.Palette[0] = {4, 4, 4};
   ImgCopyPixels(src, dst);
   EXPECT_EQ(dst.PixelBits, 24);
-  EXPECT_EQ(Bytes(dst), Bytes(src));
+  EXPECT_EQ(test::ImageBytes(dst), test::ImageBytes(src));
   EXPECT_EQ(dst.Palette[0], (QpalEntry{4, 4, 4})) << "pixels only";
   ImgFree(src);
   ImgFree(dst);
@@ -298,7 +287,7 @@ TEST_F(ImgBasicTest, SwapExchangesBlocksAndTheirTrackerEntries) {
   b.Palette[0] = {7, 7, 7};
   uint8_t* const blockA = a.Pixels;
   uint8_t* const blockB = b.Pixels;
-  const std::vector<uint8_t> bytesA = Bytes(a);
+  const std::vector<uint8_t> bytesA = test::ImageBytes(a);
 
   ImgSwap(a, b);
   EXPECT_EQ(a.Pixels, blockB);
@@ -312,7 +301,7 @@ TEST_F(ImgBasicTest, SwapExchangesBlocksAndTheirTrackerEntries) {
   EXPECT_EQ(b.PixelBits, 24);
   EXPECT_EQ(b.ByteCount, 18);
   EXPECT_EQ(b.Palette[0], (QpalEntry{0, 1, 2}));
-  EXPECT_EQ(Bytes(b), bytesA);
+  EXPECT_EQ(test::ImageBytes(b), bytesA);
   EXPECT_TRUE(ImgValid(a));
   EXPECT_TRUE(ImgValid(b));
 
@@ -321,7 +310,7 @@ TEST_F(ImgBasicTest, SwapExchangesBlocksAndTheirTrackerEntries) {
   ASSERT_EQ(MemCount(), 1);
   EXPECT_EQ(MemEntryAt(0).Data, blockA);
   EXPECT_EQ(MemEntryAt(0).Owner, &b.Pixels);
-  EXPECT_EQ(Bytes(b), bytesA);
+  EXPECT_EQ(test::ImageBytes(b), bytesA);
   ImgFree(b);
   EXPECT_EQ(MemCount(), 0);
 }
@@ -391,7 +380,7 @@ TEST_F(ImgBasicTest, FromRowsCopiesPackedStridedAndBottomUpRows) {
     EXPECT_EQ(img.Height, 2);
     EXPECT_EQ(img.PixelBits, 24);
     EXPECT_EQ(img.ByteCount, 18);
-    EXPECT_EQ(Bytes(img), c.expected) << c.name;
+    EXPECT_EQ(test::ImageBytes(img), c.expected) << c.name;
     EXPECT_EQ(MemCount(), 1);
     ImgFree(img);
   }
@@ -403,7 +392,7 @@ TEST_F(ImgBasicTest, FromRowsIntoAnOwnedRecordReusesItsEntry) {
   const uint8_t rows[] = {9, 8, 7, 6};
   ImgFromRows(img, rows, 4, 1, 8, 4, true);
   EXPECT_EQ(MemCount(), 1);
-  EXPECT_EQ(Bytes(img), (std::vector<uint8_t>{9, 8, 7, 6}));
+  EXPECT_EQ(test::ImageBytes(img), (std::vector<uint8_t>{9, 8, 7, 6}));
   EXPECT_EQ(img.PixelBits, 8);
   ImgFree(img);
 }

@@ -7,26 +7,15 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "image/ImageTestSupport.h"
 #include "image/ImgBasic.h"
 
 namespace velmora {
 namespace {
 
+using test::Raised;
+
 class ImgOpTest : public test::PlatformTest {};
-
-template <typename F>
-std::string Raised(F&& f) {
-  try {
-    f();
-  } catch (const EMon& e) {
-    return e.what();
-  }
-  return "(none)";
-}
-
-std::vector<uint8_t> Bytes(const Qimage& img) {
-  return {img.Pixels, img.Pixels + size_t(img.Width) * img.Height * img.PixelBytes};
-}
 
 void Make(Qimage& img, int32_t width, int32_t height, int32_t bits, const std::vector<uint8_t>& bytes) {
   ImgAlloc(img, width, height, bits);
@@ -176,7 +165,7 @@ TEST_F(ImgOpTest, ResampleOnTheSameTwentyFourBitRecordBuildsInTheTemporaryAndSwa
   EXPECT_EQ(img.Width, 5);
   EXPECT_EQ(img.Height, 4);
   EXPECT_EQ(img.PixelBits, 24);
-  EXPECT_EQ(Bytes(img), std::vector<uint8_t>(60, 0x42));
+  EXPECT_EQ(test::ImageBytes(img), std::vector<uint8_t>(60, 0x42));
   ASSERT_EQ(MemCount(), 1) << "the old block is released";
   EXPECT_EQ(MemEntryAt(0).Owner, &img.Pixels);
   EXPECT_EQ(MemEntryAt(0).Data, img.Pixels);
@@ -211,7 +200,7 @@ TEST_F(ImgOpTest, ResampleInPlaceOfOtherFormatsConvertsIntoTheTemporaryAndResize
     EXPECT_FALSE(run.SwapBack);
     EXPECT_FALSE(run.CopyPaletteAtEnd) << "the input is the 24-bit copy";
     EXPECT_EQ(run.Temporary.PixelBits, 24);
-    EXPECT_EQ(Bytes(run.Temporary), r.converted);
+    EXPECT_EQ(test::ImageBytes(run.Temporary), r.converted);
     EXPECT_EQ(img.Width, 4);
     EXPECT_EQ(img.Height, 3);
     EXPECT_EQ(img.PixelBits, 24);
@@ -329,7 +318,7 @@ TEST_F(ImgOpTest, PaletteOnlyKindUsesThePalettesAsDataAndCopiesPixelsAtTheEnd) {
   // The operation rewrites the palette.
   for (int32_t i = 0; i < 768; ++i) run.OutputData[i] = uint8_t(255 - run.InputData[i]);
   ImgOpEnd(run);
-  EXPECT_EQ(Bytes(dst), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(test::ImageBytes(dst), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(dst.Palette[3], (QpalEntry{252, 255, 255})) << "the operation's palette, not the source's";
   EXPECT_EQ(MemCount(), 2);
   ImgFree(src);
@@ -369,7 +358,7 @@ TEST_F(ImgOpTest, PaletteReachesTheCallerThroughTheSwap) {
   EXPECT_EQ(run.Temporary.PixelBits, 8);
   std::memcpy(run.OutputData, "\x07\x08\x09", 3);
   ImgOpEnd(run);
-  EXPECT_EQ(Bytes(img), (std::vector<uint8_t>{7, 8, 9}));
+  EXPECT_EQ(test::ImageBytes(img), (std::vector<uint8_t>{7, 8, 9}));
   EXPECT_EQ(img.Width, 3);
   EXPECT_EQ(img.Height, 1);
   EXPECT_EQ(img.Palette, palette);
@@ -391,7 +380,7 @@ TEST_F(ImgOpTest, ConvertTargetBringsTheDestinationToTheWorkingFormat) {
   EXPECT_EQ(run.Output, &dst);
   EXPECT_EQ(dst.PixelBits, 16);
   // The destination's own pixels were converted (8 -> 16) before it was taken as the output.
-  EXPECT_EQ(Bytes(dst), (std::vector<uint8_t>{0xFF, 0xFF, 0xA2, 0x51}));
+  EXPECT_EQ(test::ImageBytes(dst), (std::vector<uint8_t>{0xFF, 0xFF, 0xA2, 0x51}));
   ImgOpEnd(run);
   ImgFree(src);
   ImgFree(dst);
@@ -409,7 +398,7 @@ TEST_F(ImgOpTest, RaiseToTargetTakesTheHigherOfTheTwoFormats) {
     ImgOpBegin(info, run, &src, &dst, 2, 1);
     ASSERT_EQ(run.Input, &run.Temporary);
     EXPECT_EQ(run.Temporary.PixelBits, 32);
-    EXPECT_EQ(Bytes(run.Temporary), (std::vector<uint8_t>{1, 2, 3, 0, 4, 5, 6, 0}));
+    EXPECT_EQ(test::ImageBytes(run.Temporary), (std::vector<uint8_t>{1, 2, 3, 0, 4, 5, 6, 0}));
     EXPECT_EQ(dst.PixelBits, 32);
     ImgOpEnd(run);
     EXPECT_EQ(MemCount(), 2);
@@ -428,7 +417,7 @@ TEST_F(ImgOpTest, RaiseToTargetTakesTheHigherOfTheTwoFormats) {
     EXPECT_EQ(run.Input, &src);
     EXPECT_EQ(run.Output, &dst);
     EXPECT_EQ(dst.PixelBits, 24);
-    EXPECT_EQ(Bytes(dst), (std::vector<uint8_t>{248, 248, 248, 0, 0, 0}));
+    EXPECT_EQ(test::ImageBytes(dst), (std::vector<uint8_t>{248, 248, 248, 0, 0, 0}));
     ImgOpEnd(run);
     EXPECT_EQ(MemCount(), 2);
     ImgFree(src);

@@ -5,16 +5,13 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "image/ImageTestSupport.h"
 #include "image/ImgBasic.h"
 
 namespace velmora {
 namespace {
 
 class MirrorTest : public test::PlatformTest {};
-
-std::vector<uint8_t> Bytes(const Qimage& img) {
-  return {img.Pixels, img.Pixels + size_t(img.Width) * img.Height * img.PixelBytes};
-}
 
 // A picture whose bytes are all different from their neighbours (byte i = i * 7 + 3).
 void Make(Qimage& img, int32_t width, int32_t height, int32_t bits) {
@@ -56,11 +53,11 @@ TEST_F(MirrorTest, SmallRowsAreReversed) {
       std::memcpy(src.Pixels, c.row.data(), c.row.size());
       Qimage& out = inPlace ? src : dst;
       ImgMirror(src, out);
-      EXPECT_EQ(Bytes(out), c.mirrored) << c.bits << "-bit width " << width << (inPlace ? " in place" : "");
+      EXPECT_EQ(test::ImageBytes(out), c.mirrored) << c.bits << "-bit width " << width << (inPlace ? " in place" : "");
       EXPECT_EQ(out.Width, width);
       EXPECT_EQ(out.Height, 1);
       if (!inPlace) {
-        EXPECT_EQ(Bytes(src), c.row) << "the source stays as it was";
+        EXPECT_EQ(test::ImageBytes(src), c.row) << "the source stays as it was";
       }
       ImgFree(src);
       ImgFree(dst);
@@ -77,10 +74,10 @@ TEST_F(MirrorTest, EveryWidthReversesEveryRow) {
       for (bool inPlace : {true, false}) {
         Qimage src, dst;
         Make(src, width, 3, bits);
-        const std::vector<uint8_t> before = Bytes(src);
+        const std::vector<uint8_t> before = test::ImageBytes(src);
         Qimage& out = inPlace ? src : dst;
         ImgMirror(src, out);
-        ASSERT_EQ(Bytes(out), Reversed(before, width, 3, bytes))
+        ASSERT_EQ(test::ImageBytes(out), Reversed(before, width, 3, bytes))
             << bits << "-bit width " << width << (inPlace ? " in place" : " into another record");
         if (width % 2 == 1) {
           EXPECT_EQ(std::memcmp(out.Pixels + (width / 2) * bytes, before.data() + (width / 2) * bytes, size_t(bytes)), 0);
@@ -96,10 +93,10 @@ TEST_F(MirrorTest, OnePixelWideInPlaceChangesNothing) {
   for (int32_t bits : {8, 24}) {
     Qimage img;
     Make(img, 1, 5, bits);
-    const std::vector<uint8_t> before = Bytes(img);
+    const std::vector<uint8_t> before = test::ImageBytes(img);
     uint8_t* const block = img.Pixels;
     ImgMirror(img, img);
-    EXPECT_EQ(Bytes(img), before);
+    EXPECT_EQ(test::ImageBytes(img), before);
     EXPECT_EQ(img.Pixels, block);
     EXPECT_EQ(img.PixelBits, bits);
     ImgFree(img);
@@ -114,7 +111,7 @@ TEST_F(MirrorTest, SeparateOutputEqualsTheInPlaceResult) {
     ImgMirror(a, a);
     ImgMirror(b, separate);
     EXPECT_EQ(a.PixelBits, separate.PixelBits) << bits;
-    EXPECT_EQ(Bytes(a), Bytes(separate)) << bits;
+    EXPECT_EQ(test::ImageBytes(a), test::ImageBytes(separate)) << bits;
     ImgFree(a);
     ImgFree(b);
     ImgFree(separate);
@@ -137,7 +134,7 @@ TEST_F(MirrorTest, EightBitKeepsEightBitsAndThePalette) {
   EXPECT_EQ(dst.PixelBytes, 1);
   EXPECT_EQ(dst.Width, 3);
   EXPECT_EQ(dst.Height, 2);
-  EXPECT_EQ(Bytes(dst), (std::vector<uint8_t>{2, 1, 0, 5, 4, 3}));
+  EXPECT_EQ(test::ImageBytes(dst), (std::vector<uint8_t>{2, 1, 0, 5, 4, 3}));
   EXPECT_EQ(dst.Palette, palette);
 
   // In place: the record keeps its palette and its block.
@@ -145,7 +142,7 @@ TEST_F(MirrorTest, EightBitKeepsEightBitsAndThePalette) {
   ImgMirror(src, src);
   EXPECT_EQ(src.PixelBits, 8);
   EXPECT_EQ(src.Pixels, block);
-  EXPECT_EQ(Bytes(src), (std::vector<uint8_t>{2, 1, 0, 5, 4, 3}));
+  EXPECT_EQ(test::ImageBytes(src), (std::vector<uint8_t>{2, 1, 0, 5, 4, 3}));
   EXPECT_EQ(src.Palette, palette);
   ImgFree(src);
   ImgFree(dst);
@@ -173,7 +170,7 @@ TEST_F(MirrorTest, OtherFormatsBecomeTwentyFourBits) {
       EXPECT_EQ(out.PixelBits, 24) << c.bits;
       EXPECT_EQ(out.PixelBytes, 3);
       EXPECT_EQ(out.Width, 3);
-      EXPECT_EQ(Bytes(out), c.mirrored) << c.bits << (inPlace ? " in place" : "");
+      EXPECT_EQ(test::ImageBytes(out), c.mirrored) << c.bits << (inPlace ? " in place" : "");
       ImgFree(src);
       ImgFree(dst);
     }
@@ -202,11 +199,11 @@ TEST_F(MirrorTest, MirroringTwiceGivesTheOriginalBack) {
   for (int32_t bits : {8, 24}) {
     Qimage img;
     Make(img, 1920 / 8 + 5, 6, bits);
-    const std::vector<uint8_t> before = Bytes(img);
+    const std::vector<uint8_t> before = test::ImageBytes(img);
     ImgMirror(img, img);
-    EXPECT_NE(Bytes(img), before);
+    EXPECT_NE(test::ImageBytes(img), before);
     ImgMirror(img, img);
-    EXPECT_EQ(Bytes(img), before) << bits;
+    EXPECT_EQ(test::ImageBytes(img), before) << bits;
     ImgFree(img);
   }
 }

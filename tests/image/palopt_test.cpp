@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "image/ImageTestSupport.h"
 #include "image/PalOpt.h"
 #include "image/palopt_internal.h"
 
@@ -53,10 +54,6 @@ void MakeWords(Qimage& img, int32_t width, int32_t height, const std::vector<uin
     img.Pixels[2 * i] = static_cast<uint8_t>(words[i]);
     img.Pixels[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
   }
-}
-
-std::vector<uint8_t> Bytes(const Qimage& img) {
-  return {img.Pixels, img.Pixels + static_cast<size_t>(img.Width) * img.Height * img.PixelBytes};
 }
 
 int32_t& CubeAt(int32_t r, int32_t g, int32_t b) { return PalData->Cube[PalLevelCell(r, g, b)]; }
@@ -233,7 +230,7 @@ TEST_F(PalOptTest, SingleColourBecomesEntryZeroAndTheRestStaysWhite) {
   PalOptimize(src, dst, 0);
   EXPECT_EQ(dst.Palette[0], Entry(200, 100, 48));
   for (size_t i = 1; i < 256; ++i) EXPECT_EQ(dst.Palette[i], kWhite) << i;
-  EXPECT_EQ(Bytes(dst), std::vector<uint8_t>(6, 0));
+  EXPECT_EQ(test::ImageBytes(dst), std::vector<uint8_t>(6, 0));
 }
 
 TEST_F(PalOptTest, MoreThan256CellsGiveExactly256Boxes) {
@@ -579,9 +576,9 @@ TEST_F(PalOptTest, MatrixModePushesPastThePixelWithTheThreshold) {
   ImgAlloc(dst, 16, 1, 8);
   PalMapMatrix(src.Pixels, 3, dst);
   const std::vector<uint8_t> expected = {0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0};
-  EXPECT_EQ(Bytes(dst), expected);
+  EXPECT_EQ(test::ImageBytes(dst), expected);
   EXPECT_EQ(dst.Palette[1], kWhite);
-  EXPECT_EQ(Bytes(src), std::vector<uint8_t>(48, 100));  // the source is not changed
+  EXPECT_EQ(test::ImageBytes(src), std::vector<uint8_t>(48, 100));  // the source is not changed
 }
 
 TEST_F(PalOptTest, DiffusionSpreadsErrorsWithTheTablesAndSkipsTheFirstPixelOfEvenRows) {
@@ -595,7 +592,7 @@ TEST_F(PalOptTest, DiffusionSpreadsErrorsWithTheTablesAndSkipsTheFirstPixelOfEve
   MakePicture(src, 3, 2, std::vector<Rgb>(6, {12, 12, 12}));
   ImgAlloc(dst, 3, 2, 8);
   PalMapDiffuse(src.Pixels, 3, dst);
-  EXPECT_EQ(Bytes(dst), (std::vector<uint8_t>{0, 0, 1, 0, 1, 0}));
+  EXPECT_EQ(test::ImageBytes(dst), (std::vector<uint8_t>{0, 0, 1, 0, 1, 0}));
   const uint8_t after[6] = {12, 12, 17, 14, 19, 2};
   for (int i = 0; i < 6; ++i) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(src.Pixels[i * 3 + c], after[i]) << "pixel " << i;
@@ -612,7 +609,7 @@ TEST_F(PalOptTest, DiffusionClampsEverySum) {
                           {0, 0, 0}, {200, 200, 200}, {255, 255, 255}});
   ImgAlloc(dst, 3, 2, 8);
   PalMapDiffuse(src.Pixels, 3, dst);
-  EXPECT_EQ(Bytes(dst), (std::vector<uint8_t>{0, 1, 0, 0, 1, 1}));
+  EXPECT_EQ(test::ImageBytes(dst), (std::vector<uint8_t>{0, 1, 0, 0, 1, 1}));
   const uint8_t after[6] = {100, 250, 50, 0, 198, 253};
   for (int i = 0; i < 6; ++i) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(src.Pixels[i * 3 + c], after[i]) << "pixel " << i;
@@ -674,9 +671,9 @@ TEST_F(PalOptTest, DiffusionChangesDeepSourcesButNotWordSources) {
       for (int i = 0; i < 120 * 90; ++i) words.push_back(static_cast<uint16_t>(i * 7919));
       MakeWords(src, 120, 90, words, c.bits);
     }
-    const std::vector<uint8_t> before = Bytes(src);
+    const std::vector<uint8_t> before = test::ImageBytes(src);
     PalOptimize(src, dst, 2);
-    EXPECT_EQ(Bytes(src) != before, c.changes);
+    EXPECT_EQ(test::ImageBytes(src) != before, c.changes);
     if (c.bits == 32) {
       for (int i = 0; i < 120 * 90; ++i) ASSERT_EQ(src.Pixels[i * 4 + 3], 0x5A) << "fourth byte kept";
     }
@@ -708,7 +705,7 @@ TEST_F(PalOptTest, WordSourcesMapLikeTheirWidenedCopies) {
       PalOptimize(src, dst, mode);
       PalOptimize(ref, refDst, mode);
       EXPECT_EQ(dst.Palette, refDst.Palette);
-      EXPECT_EQ(Bytes(dst), Bytes(refDst));
+      EXPECT_EQ(test::ImageBytes(dst), test::ImageBytes(refDst));
       ImgFree(src);
       ImgFree(ref);
       ImgFree(dst);
@@ -726,7 +723,7 @@ TEST_F(PalOptTest, ThirtyTwoBitSourcesMapLikeTwentyFourBit) {
     PalOptimize(deep, a, mode);
     PalOptimize(plain, b, mode);
     EXPECT_EQ(a.Palette, b.Palette);
-    EXPECT_EQ(Bytes(a), Bytes(b));
+    EXPECT_EQ(test::ImageBytes(a), test::ImageBytes(b));
   }
 }
 
@@ -745,12 +742,12 @@ TEST_F(PalOptTest, EightBitSourceIsMappedEntryByEntryWhateverTheMode) {
     SCOPED_TRACE(mode);
     Qimage dst;
     PalOptimize(src, dst, mode);
-    EXPECT_EQ(Bytes(dst), expected);
+    EXPECT_EQ(test::ImageBytes(dst), expected);
     EXPECT_EQ(dst.Palette[0], Entry(0, 0, 0));
     EXPECT_EQ(dst.Palette[1], Entry(200, 0, 0));
     EXPECT_EQ(dst.Palette[2], Entry(8, 20, 28));
     EXPECT_EQ(dst.Palette[3], kWhite);
-    EXPECT_EQ(Bytes(src), std::vector<uint8_t>(indices, indices + 6));
+    EXPECT_EQ(test::ImageBytes(src), std::vector<uint8_t>(indices, indices + 6));
     ImgFree(dst);
   }
   // An entry whose cell holds no index maps to 255, the low byte of -1.
@@ -790,7 +787,7 @@ TEST_F(PalOptTest, UnknownModeLeavesTheTargetAloneAndReleasesTheWorkArea) {
     EXPECT_EQ(dst.Pixels, block);
     EXPECT_EQ(dst.PixelBits, 24);
     EXPECT_EQ(dst.Width, 2);
-    EXPECT_EQ(Bytes(dst), std::vector<uint8_t>(12, 0x77));
+    EXPECT_EQ(test::ImageBytes(dst), std::vector<uint8_t>(12, 0x77));
     EXPECT_EQ(dst.Palette[0], Entry(1, 2, 3));
     EXPECT_EQ(MemCount(), blocks);
     EXPECT_EQ(PalData, nullptr);
