@@ -117,6 +117,8 @@ void ImgOpBegin(const QimgOpInfo& info, QimgOpRun& run, Qimage* src, Qimage* dst
 
     if (!info.InPlace && dst == nullptr) MonError(7, 6);
     if (src == nullptr) return;
+    // Only a kind that may work in place gets this far without a destination: it works on src.
+    if (dst == nullptr) dst = src;
 
     int32_t f = ImgOpWorkFormat(info, src->PixelBits);
     if (info.RaiseToTarget && dst != nullptr && dst->PixelBits != f) {
