@@ -543,24 +543,7 @@ TEST_F(ResampleTest, SizesOutsideTheRangeAreRefused) {
 
 // ---- Other source formats -----------------------------------------------------------------------
 
-// Conversion comes with its own change; until then these cases have nothing to run on.
-bool ConversionAvailable() {
-  Qimage a, b;
-  ImgAlloc(a, 1, 1, 32);
-  bool ok = true;
-  try {
-    ImgConvert(a, b, 24);
-  } catch (const EMon&) {
-    ok = false;
-  }
-  ImgFree(a);
-  ImgFree(b);
-  ClearError();
-  return ok;
-}
-
 TEST_F(ResampleTest, EightBitSourceIsExpandedThroughItsPalette) {
-  if (!ConversionAvailable()) GTEST_SKIP() << "pixel-format conversion is not available yet";
   Qimage src, dst;
   ImgAlloc(src, 4, 2, 8);
   for (int i = 0; i < 256; ++i) src.Palette[static_cast<size_t>(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)};
@@ -586,7 +569,6 @@ TEST_F(ResampleTest, EightBitSourceIsExpandedThroughItsPalette) {
 }
 
 TEST_F(ResampleTest, ThirtyTwoBitSourceLosesItsFourthByte) {
-  if (!ConversionAvailable()) GTEST_SKIP() << "pixel-format conversion is not available yet";
   Qimage src, dst;
   ImgAlloc(src, 3, 2, 32);
   for (int i = 0; i < 6; ++i) {
@@ -598,6 +580,33 @@ TEST_F(ResampleTest, ThirtyTwoBitSourceLosesItsFourthByte) {
   EXPECT_EQ(PixelsOf(dst), Generate(3, 2));
   ImgFree(src);
   ImgFree(dst);
+}
+
+TEST_F(ResampleTest, FifteenAndSixteenBitSourcesAreConvertedFirst) {
+  // The result is that of resampling the 24-bit conversion, in place or into another record.
+  for (int32_t bits : {15, 16}) {
+    SCOPED_TRACE(bits);
+    Qimage src, wide, want, got;
+    ImgAlloc(src, 9, 7, bits);
+    for (int32_t i = 0; i < 9 * 7 * 2; ++i) src.Pixels[i] = static_cast<uint8_t>(i * 37 + 5);
+    if (bits == 15) {
+      for (int32_t i = 1; i < 9 * 7 * 2; i += 2) src.Pixels[i] &= 0x7F;
+    }
+    ImgConvert(src, wide, 24);
+    ImgResample(wide, want, 4, 11);
+    ImgResample(src, got, 4, 11);
+    EXPECT_EQ(got.PixelBits, 24);
+    EXPECT_EQ(PixelsOf(got), PixelsOf(want));
+    const int base = MemCount();
+    ImgResample(src, src, 4, 11);
+    EXPECT_EQ(src.PixelBits, 24);
+    EXPECT_EQ(PixelsOf(src), PixelsOf(want));
+    EXPECT_EQ(MemCount(), base);
+    ImgFree(src);
+    ImgFree(wide);
+    ImgFree(want);
+    ImgFree(got);
+  }
 }
 
 // ---- Where the arithmetic widens ---------------------------------------------------------------
