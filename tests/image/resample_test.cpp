@@ -398,6 +398,9 @@ TEST_F(ResampleTest, MeansAndMidpointsTruncate) {
   EXPECT_EQ(rows, (Bytes{1, 1, 1}));
   const Bytes three = Resampled(3, 1, 1, 1, [](int64_t x, int64_t, int) { return static_cast<uint8_t>(x == 0 ? 1 : 2); });
   EXPECT_EQ(three, (Bytes{1, 1, 1}));
+  // Rows 1 and 2 stretched to three: r0, mid(r0, r1), r1.
+  const Bytes between = Resampled(1, 2, 1, 3, [](int64_t, int64_t y, int) { return static_cast<uint8_t>(y + 1); });
+  EXPECT_EQ(between, (Bytes{1, 1, 1, 1, 1, 1, 2, 2, 2}));
 }
 
 TEST_F(ResampleTest, SameSizeGivesAnIdenticalCopy) {
@@ -709,6 +712,18 @@ TEST_F(ResampleTest, EnlargingAcrossTheEdgeOfThirtyTwoBitPositions) {
     check(12000, 30000, false);
     check(21475, 30000, false);
   }
+}
+
+TEST_F(ResampleTest, LargestSides) {
+  // 65535 on either axis as source or target: fifteen doublings of a single pixel and a
+  // filling, one pixel or row dropped by a single run of two, everything into one pixel.
+  ExpectMatchesReference(1, 1, 65535, 1);
+  ExpectMatchesReference(1, 1, 1, 65535);
+  ExpectMatchesReference(3, 2, 65535, 2);
+  ExpectMatchesReference(65535, 1, 65534, 1);
+  ExpectMatchesReference(1, 65535, 1, 65534);
+  ExpectMatchesReference(65535, 2, 1, 1);
+  ExpectMatchesReference(2, 65535, 1, 1);
 }
 
 TEST_F(ResampleTest, LargeReductionsGiveExactMeans) {
