@@ -51,7 +51,9 @@ Qimage& Photo() {
   return *photo;
 }
 
-size_t Bytes(const Qimage& img) { return static_cast<size_t>(img.Width) * img.Height * img.PixelBytes; }
+size_t Bytes(const Qimage& img) {
+  return static_cast<size_t>(img.Width) * img.Height * img.PixelBytes;
+}
 
 // ---- References ---------------------------------------------------------------------------------
 

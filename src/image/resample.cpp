@@ -142,15 +142,10 @@ void MeanRows(uint8_t* dst, const uint8_t* first, size_t stride, uint32_t count,
   const __m128i extra = _mm_cvtsi32_si128(static_cast<int>(d.shift - 16));
   if (count <= 8) {
     // Few rows: summed column by column straight from the source rows.
-    switch (count) {
-      case 2: x = MeanFew<2>(dst, first, stride, n, mul, extra); break;
-      case 3: x = MeanFew<3>(dst, first, stride, n, mul, extra); break;
-      case 4: x = MeanFew<4>(dst, first, stride, n, mul, extra); break;
-      case 5: x = MeanFew<5>(dst, first, stride, n, mul, extra); break;
-      case 6: x = MeanFew<6>(dst, first, stride, n, mul, extra); break;
-      case 7: x = MeanFew<7>(dst, first, stride, n, mul, extra); break;
-      default: x = MeanFew<8>(dst, first, stride, n, mul, extra); break;
-    }
+    using Few = size_t (*)(uint8_t*, const uint8_t*, size_t, size_t, __m128i, __m128i);
+    static constexpr Few kFew[] = {nullptr,    nullptr,    MeanFew<2>, MeanFew<3>, MeanFew<4>,
+                                   MeanFew<5>, MeanFew<6>, MeanFew<7>, MeanFew<8>};
+    x = kFew[count](dst, first, stride, n, mul, extra);
   } else {
     // Many rows: add whole rows into the 16-bit sums (255 x 128 fits), then divide.
     const size_t whole = n / 16 * 16;
@@ -256,7 +251,8 @@ void PixelMids(uint8_t* mids, const uint8_t* row, int64_t m) {
 // doubling, by `follows[k]` when filling), for k = 0 .. n - 1. This is how a doubled or filled
 // row is laid out: a the row, b its midpoints.
 template <bool kEvery>
-void Interleave(uint8_t* dst, const uint8_t* a, const uint8_t* b, const uint8_t* follows, int64_t n) {
+void Interleave(uint8_t* dst, const uint8_t* a, const uint8_t* b, const uint8_t* follows,
+                int64_t n) {
   int64_t k = 0;
   // Pixels move as 4-byte words while two more pixels follow: the byte past each one is
   // written again by the pixel after it, and every word read lies inside its row.
@@ -395,7 +391,8 @@ class FillPass {
   void Write(int64_t slot, int64_t a, int64_t b, int64_t next) {
     const int64_t resident = RowAt(slot);
     // Kept even when the write copies the row onto itself: reading goes by slot position.
-    const bool keep = resident >= 0 && resident < m_ && (upward_ ? resident <= next : resident >= next);
+    const bool keep =
+        resident >= 0 && resident < m_ && (upward_ ? resident <= next : resident >= next);
     if (keep) {
       // The ring holds every kept row from the one read first by this write up to this one.
       const int64_t span = (upward_ ? a - resident : resident - a) + 1;
@@ -534,7 +531,8 @@ void ImgResample(Qimage& src, Qimage& dst, int32_t width, int32_t height) {
         uint8_t* target = block.Row(r);
         int64_t len = w0;
         for (int64_t d = 0; d < doublings; ++d) {
-          uint8_t* into = (d + 1 == doublings && step >= kUnit) ? target : work + (d % 2 == 0 ? l : 2 * l);
+          uint8_t* into =
+              (d + 1 == doublings && step >= kUnit) ? target : work + (d % 2 == 0 ? l : 2 * l);
           PixelMids(mids, row, len);
           Interleave<true>(into, row, mids, nullptr, len);
           row = into;
