@@ -54,12 +54,15 @@ void* Fresh(size_t size) {
   return h + 1;
 }
 
-// The smallest kept block that holds `size` bytes, taken out of the cache.
+// The smallest kept block that holds `size` bytes, taken out of the cache. A block that would
+// stand mostly empty is passed over, as Resize would move the contents out of it again at once.
 void* TakeCached(size_t size) {
   Cache& c = TheCache();
   auto best = c.blocks.end();
   for (auto it = c.blocks.begin(); it != c.blocks.end(); ++it) {
-    if ((*it)->capacity >= size && (best == c.blocks.end() || (*it)->capacity < (*best)->capacity))
+    const size_t capacity = (*it)->capacity;
+    if (capacity >= size && size >= capacity / 2 &&
+        (best == c.blocks.end() || capacity < (*best)->capacity))
       best = it;
   }
   if (best == c.blocks.end()) return nullptr;

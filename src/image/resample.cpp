@@ -81,6 +81,37 @@ void CopyRow(uint8_t* dst, const uint8_t* src, size_t n) {
 
 // ---- Vertical reduction ---------------------------------------------------------------------
 
+#if defined(__SSE2__)
+// The mean of C rows for whole groups of 32 bytes; returns the bytes done.
+template <int C>
+size_t MeanFew(uint8_t* dst, const uint8_t* first, size_t stride, size_t n, __m128i mul,
+               __m128i extra) {
+  const __m128i zero = _mm_setzero_si128();
+  size_t x = 0;
+  for (; x + 32 <= n; x += 32) {
+    __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+    const uint8_t* row = first + x;
+    for (int t = 0; t < C; ++t, row += stride) {
+      // Several rows are read as separate streams; fetching ahead keeps each one flowing.
+      _mm_prefetch(reinterpret_cast<const char*>(row + 2048), _MM_HINT_T0);
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16));
+      s0 = _mm_add_epi16(s0, _mm_unpacklo_epi8(a, zero));
+      s1 = _mm_add_epi16(s1, _mm_unpackhi_epi8(a, zero));
+      s2 = _mm_add_epi16(s2, _mm_unpacklo_epi8(b, zero));
+      s3 = _mm_add_epi16(s3, _mm_unpackhi_epi8(b, zero));
+    }
+    s0 = _mm_srl_epi16(_mm_mulhi_epu16(s0, mul), extra);
+    s1 = _mm_srl_epi16(_mm_mulhi_epu16(s1, mul), extra);
+    s2 = _mm_srl_epi16(_mm_mulhi_epu16(s2, mul), extra);
+    s3 = _mm_srl_epi16(_mm_mulhi_epu16(s3, mul), extra);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(s0, s1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 16), _mm_packus_epi16(s2, s3));
+  }
+  return x;
+}
+#endif
+
 // dst := the truncated mean of `count` consecutive rows of n bytes starting at `first`.
 // `sums16` has room for n 16-bit sums.
 void MeanRows(uint8_t* dst, const uint8_t* first, size_t stride, uint32_t count, size_t n,
@@ -110,20 +141,11 @@ void MeanRows(uint8_t* dst, const uint8_t* first, size_t stride, uint32_t count,
   const __m128i mul = _mm_set1_epi16(static_cast<int16_t>(d.mul));
   const __m128i extra = _mm_cvtsi32_si128(static_cast<int>(d.shift - 16));
   if (count <= 8) {
-    // Few rows: sum them column by column, straight from the source rows.
-    for (; x + 16 <= n; x += 16) {
-      __m128i lo = zero;
-      __m128i hi = zero;
-      const uint8_t* row = first + x;
-      for (uint32_t t = 0; t < count; ++t, row += stride) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-        lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
-        hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
-      }
-      lo = _mm_srl_epi16(_mm_mulhi_epu16(lo, mul), extra);
-      hi = _mm_srl_epi16(_mm_mulhi_epu16(hi, mul), extra);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(lo, hi));
-    }
+    // Few rows: summed column by column straight from the source rows.
+    using Few = size_t (*)(uint8_t*, const uint8_t*, size_t, size_t, __m128i, __m128i);
+    static constexpr Few kFew[] = {nullptr,    nullptr,    MeanFew<2>, MeanFew<3>, MeanFew<4>,
+                                   MeanFew<5>, MeanFew<6>, MeanFew<7>, MeanFew<8>};
+    x = kFew[count](dst, first, stride, n, mul, extra);
   } else {
     // Many rows: add whole rows into the 16-bit sums (255 x 128 fits), then divide.
     const size_t whole = n / 16 * 16;
@@ -157,43 +179,49 @@ void MeanRows(uint8_t* dst, const uint8_t* first, size_t stride, uint32_t count,
 
 // ---- Horizontal pass ------------------------------------------------------------------------
 
-// One row of w0 pixels averaged into `width` pixels. A run ends where the accumulated step is
+// The runs of a horizontal reduction, the same for every row: the number of source pixels
+// averaged into each of the `width` output pixels. A run ends where the accumulated step is
 // reached; one that ends exactly on a pixel boundary takes one further pixel.
-void ReduceRow(uint8_t* dst, const uint8_t* src, int64_t w0, int64_t width, int64_t xStep,
-               const std::array<Divisor, kMaxFastCount + 1>& divisors) {
+void HorizontalRuns(uint16_t* counts, int64_t w0, int64_t width, int64_t xStep) {
   int64_t acc = 0;
   int64_t i = 0;  // next source pixel; the position stands at i x kUnit
-  for (int64_t k = 0; k < width; ++k, dst += 3) {
+  for (int64_t k = 0; k < width; ++k) {
     const int64_t start = i;
     ++i;
     acc += xStep;
     if (acc >= i * kUnit) i = std::min(std::max(i + 1, (acc + kUnit - 1) / kUnit), w0);
-    const uint8_t* p = src + start * 3;
-    switch (i - start) {
+    counts[k] = static_cast<uint16_t>(i - start);
+  }
+}
+
+// One row averaged run by run into `width` pixels.
+void ReduceRow(uint8_t* dst, const uint8_t* p, const uint16_t* counts, int64_t width,
+               const std::array<Divisor, kMaxFastCount + 1>& divisors) {
+  const Divisor& three = divisors[3];
+  for (int64_t k = 0; k < width; ++k, dst += 3) {
+    const uint32_t count = counts[k];
+    switch (count) {
       case 1:
         dst[0] = p[0];
         dst[1] = p[1];
         dst[2] = p[2];
-        continue;
+        break;
       case 2:
         dst[0] = static_cast<uint8_t>((p[0] + p[3]) >> 1);
         dst[1] = static_cast<uint8_t>((p[1] + p[4]) >> 1);
         dst[2] = static_cast<uint8_t>((p[2] + p[5]) >> 1);
-        continue;
-      case 3: {
-        const Divisor& d = divisors[3];
-        dst[0] = Quotient(uint32_t{p[0]} + p[3] + p[6], d);
-        dst[1] = Quotient(uint32_t{p[1]} + p[4] + p[7], d);
-        dst[2] = Quotient(uint32_t{p[2]} + p[5] + p[8], d);
-        continue;
-      }
+        break;
+      case 3:
+        dst[0] = static_cast<uint8_t>(((uint32_t{p[0]} + p[3] + p[6]) * three.mul) >> three.shift);
+        dst[1] = static_cast<uint8_t>(((uint32_t{p[1]} + p[4] + p[7]) * three.mul) >> three.shift);
+        dst[2] = static_cast<uint8_t>(((uint32_t{p[2]} + p[5] + p[8]) * three.mul) >> three.shift);
+        break;
       default: {
-        const auto count = static_cast<uint32_t>(i - start);
         uint32_t b = 0, g = 0, r = 0;
-        for (uint32_t t = 0; t < count; ++t, p += 3) {
-          b += p[0];
-          g += p[1];
-          r += p[2];
+        for (uint32_t t = 0; t < count; ++t) {
+          b += p[3 * t];
+          g += p[3 * t + 1];
+          r += p[3 * t + 2];
         }
         const Divisor d = count <= kMaxFastCount ? divisors[count] : MakeDivisor(count);
         dst[0] = Quotient(b, d);
@@ -201,6 +229,7 @@ void ReduceRow(uint8_t* dst, const uint8_t* src, int64_t w0, int64_t width, int6
         dst[2] = Quotient(r, d);
       }
     }
+    p += 3 * count;
   }
 }
 
@@ -210,40 +239,61 @@ inline void Put(uint8_t* dst, const uint8_t* p) {
   dst[2] = p[2];
 }
 
-inline void PutMid(uint8_t* dst, const uint8_t* a, const uint8_t* b) {
-  dst[0] = Mid(a[0], b[0]);
-  dst[1] = Mid(a[1], b[1]);
-  dst[2] = Mid(a[2], b[2]);
+// mids[k] := mid(row[k], row[k + 1]) for the m pixels of a row; the last pixel has no right
+// neighbour and stands for itself.
+void PixelMids(uint8_t* mids, const uint8_t* row, int64_t m) {
+  const auto n = static_cast<size_t>(m - 1) * 3;
+  MidRow(mids, row, row + 3, n);
+  Put(mids + n, row + n);
 }
 
-// A row of m pixels becomes 2m: each pixel followed by the midpoint of it and the next, the
-// last pixel twice.
-void DoubleRow(uint8_t* dst, const uint8_t* src, int64_t m) {
-  for (int64_t k = 0; k + 1 < m; ++k, src += 3, dst += 6) {
-    Put(dst, src);
-    PutMid(dst + 3, src, src + 3);
+// Pixel k of `a`, followed by pixel k of `b` where a midpoint follows it (always when
+// doubling, by `follows[k]` when filling), for k = 0 .. n - 1. This is how a doubled or filled
+// row is laid out: a the row, b its midpoints.
+template <bool kEvery>
+void Interleave(uint8_t* dst, const uint8_t* a, const uint8_t* b, const uint8_t* follows,
+                int64_t n) {
+  int64_t k = 0;
+  // Pixels move as 4-byte words while two more pixels follow: the byte past each one is
+  // written again by the pixel after it, and every word read lies inside its row.
+  for (; k + 2 < n; ++k) {
+    std::memcpy(dst, a + 3 * k, 4);
+    std::memcpy(dst + 3, b + 3 * k, 4);
+    dst += kEvery ? 6 : 3 + 3 * follows[k];
   }
-  Put(dst, src);
-  Put(dst + 3, src);
+  for (; k < n; ++k) {
+    Put(dst, a + 3 * k);
+    dst += 3;
+    if (kEvery || follows[k] != 0) {
+      Put(dst, b + 3 * k);
+      dst += 3;
+    }
+  }
 }
 
-// A row of m pixels stretched to `width` (m < width < 2m) by midpoints at evenly spread places.
-void FillRow(uint8_t* dst, const uint8_t* src, int64_t m, int64_t width, int64_t step) {
+// Where the filling of a row of m pixels to `width` (m < width < 2m) inserts midpoints, the
+// same for every row: follows[i] is 1 where the midpoint of pixels i and i + 1 comes after
+// pixel i. Returns the number of pixels used; the midpoints come a little early at times, so
+// the last pixels may not be reached.
+int64_t FillPattern(uint8_t* follows, int64_t m, int64_t width, int64_t step) {
   int64_t acc = 0;
   int64_t pos = 0;
-  int64_t i = 0;
   int64_t emitted = 0;
-  for (;;) {
-    Put(dst + emitted * 3, src + i * 3);
-    if (++emitted == width) return;
-    // Never past the last pixel: the spread of midpoints uses up exactly m pixels.
-    if (i + 1 < m) ++i;
+  for (int64_t i = 0;; ++i) {
+    follows[i] = 0;
+    if (++emitted == width) return i + 1;
+    // The spread of midpoints never needs more than the m pixels; should it, the row would end
+    // in its last pixel rather than read past it.
+    if (i + 1 == m) {
+      follows[i] = 1;
+      return m;
+    }
     pos += kUnit;
     acc += step;
     if (acc < pos) {
       acc += step;
-      PutMid(dst + emitted * 3, src + (i > 0 ? i - 1 : 0) * 3, src + i * 3);
-      if (++emitted == width) return;
+      follows[i] = 1;
+      if (++emitted == width) return i + 1;
     }
   }
 }
@@ -341,7 +391,8 @@ class FillPass {
   void Write(int64_t slot, int64_t a, int64_t b, int64_t next) {
     const int64_t resident = RowAt(slot);
     // Kept even when the write copies the row onto itself: reading goes by slot position.
-    const bool keep = resident >= 0 && resident < m_ && (upward_ ? resident <= next : resident >= next);
+    const bool keep =
+        resident >= 0 && resident < m_ && (upward_ ? resident <= next : resident >= next);
     if (keep) {
       // The ring holds every kept row from the one read first by this write up to this one.
       const int64_t span = (upward_ ? a - resident : resident - a) + 1;
@@ -402,9 +453,11 @@ void ImgResample(Qimage& src, Qimage& dst, int32_t width, int32_t height) {
     const size_t outRow = static_cast<size_t>(width) * 3;
     // L is rounded up to whole 16-byte groups so that every area starts aligned.
     const size_t l = (std::max(inRow, outRow) + 15) / 16 * 16;
+    // Three areas of L bytes, and one byte per output pixel for the filling pattern.
     uint8_t* work = nullptr;
-    MemAlloc(work, static_cast<int32_t>(3 * l));
+    MemAlloc(work, static_cast<int32_t>(3 * l + static_cast<size_t>(width)));
     uint8_t* second = work + l;  // doubled rows, 16-bit sums, or the side rows
+    uint8_t* follows = work + 3 * l;
 
     const int64_t xStep = w0 * kUnit / width;
     int64_t xFactor = width / w0;
@@ -451,11 +504,14 @@ void ImgResample(Qimage& src, Qimage& dst, int32_t width, int32_t height) {
     // Horizontal pass: row r of its source becomes row r of the output block.
     const Block block{out.Pixels, outRow};
     if (xStep > kUnit) {
+      // The run table sits in the working row, which this pass does not need.
+      auto* counts = reinterpret_cast<uint16_t*>(work);
+      HorizontalRuns(counts, w0, width, xStep);
       for (int64_t r = 0; r < rowCount; ++r) {
-        ReduceRow(block.Row(r), rows + static_cast<size_t>(r) * inRow, w0, width, xStep, divisors);
+        ReduceRow(block.Row(r), rows + static_cast<size_t>(r) * inRow, counts, width, divisors);
       }
-    } else if (xFactor <= 1 && xStep == kUnit) {
-      // Same width: a plain copy, in one move when the rows follow each other in both.
+    } else if (width == w0) {
+      // Same width: a plain copy of the packed rows, in one move.
       std::memcpy(out.Pixels, rows, static_cast<size_t>(rowCount) * outRow);
     } else {
       int64_t doublings = 0;
@@ -466,19 +522,26 @@ void ImgResample(Qimage& src, Qimage& dst, int32_t width, int32_t height) {
         xFactor /= 2;
       }
       const int64_t step = doublings > 0 ? m * kUnit / width : xStep;
+      const int64_t used = step < kUnit ? FillPattern(follows, m, width, step) : 0;
+      // The midpoints go to the working row; the doubled rows take the second and third areas
+      // in turn, the last one straight into the output when no filling follows.
+      uint8_t* const mids = work;
       for (int64_t r = 0; r < rowCount; ++r) {
         const uint8_t* row = rows + static_cast<size_t>(r) * inRow;
         uint8_t* target = block.Row(r);
         int64_t len = w0;
         for (int64_t d = 0; d < doublings; ++d) {
-          // Built in the two areas in turn; the last one straight into the output when no
-          // filling follows.
-          uint8_t* into = (d + 1 == doublings && step >= kUnit) ? target : (d % 2 == 0 ? work : second);
-          DoubleRow(into, row, len);
+          uint8_t* into =
+              (d + 1 == doublings && step >= kUnit) ? target : work + (d % 2 == 0 ? l : 2 * l);
+          PixelMids(mids, row, len);
+          Interleave<true>(into, row, mids, nullptr, len);
           row = into;
           len *= 2;
         }
-        if (step < kUnit) FillRow(target, row, len, width, step);
+        if (step < kUnit) {
+          PixelMids(mids, row, len);
+          Interleave<false>(target, row, mids, follows, used);
+        }
       }
     }
     out.Width = width;

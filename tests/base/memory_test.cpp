@@ -212,5 +212,21 @@ TEST_F(MemoryTest, LargeBlocksAreReusedAfterRelease) {
   (void)first;
 }
 
+TEST_F(MemoryTest, AKeptBlockIsNotHandedOutWhereItWouldStandMostlyEmpty) {
+  // A 6 MB request must not take a kept 20 MB block: the next resize to the same size would
+  // move the contents out of it again, on every call.
+  uint8_t* big = nullptr;
+  MemAlloc(big, 20 << 20);
+  MemFree(big);
+  uint8_t* p = nullptr;
+  MemAlloc(p, 6 << 20);
+  p[0] = 42;
+  uint8_t* const placed = p;
+  MemAlloc(p, 6 << 20);
+  EXPECT_EQ(p, placed);
+  EXPECT_EQ(p[0], 42);
+  MemFree(p);
+}
+
 }  // namespace
 }  // namespace velmora

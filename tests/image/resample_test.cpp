@@ -28,7 +28,8 @@ using Bytes = std::vector<uint8_t>;
 
 // A value that differs from pixel to pixel and channel to channel, with odd and even neighbours.
 uint8_t Pattern(int64_t x, int64_t y, int ch) {
-  return static_cast<uint8_t>((x * (37 + 14 * ch) + y * (91 + 6 * ch) + 11 * ch + ((x * y) % 7)) % 256);
+  return static_cast<uint8_t>((x * (37 + 14 * ch) + y * (91 + 6 * ch) + 11 * ch + ((x * y) % 7)) %
+                              256);
 }
 
 using PixelFn = std::function<uint8_t(int64_t x, int64_t y, int ch)>;
@@ -41,7 +42,8 @@ void MakeImage(Qimage& img, int32_t w, int32_t h, const PixelFn& fn = Pattern) {
 }
 
 Bytes PixelsOf(const Qimage& img) {
-  return Bytes(img.Pixels, img.Pixels + static_cast<size_t>(img.Width) * img.Height * img.PixelBytes);
+  return Bytes(img.Pixels,
+               img.Pixels + static_cast<size_t>(img.Width) * img.Height * img.PixelBytes);
 }
 
 Bytes Generate(int32_t w, int32_t h, const PixelFn& fn = Pattern) {
@@ -53,9 +55,9 @@ Bytes Generate(int32_t w, int32_t h, const PixelFn& fn = Pattern) {
 }
 
 // ---- Reference ----------------------------------------------------------------------------------
-// The resampling as the text reads, with the arithmetic types as parameters: a narrow build
-// (32-bit positions, 8-bit counts, 16-bit sums) valid inside the narrow range, and a wide one.
-// Rows are separate vectors; the filling pass of the enlargement reads an untouched copy.
+// The resampling written out step by step, with the arithmetic types as parameters: a narrow
+// build (32-bit positions, 8-bit counts, 16-bit sums) valid inside the narrow range, and a wide
+// one. Rows are separate vectors; the filling pass of the enlargement reads an untouched copy.
 
 struct Narrow {
   using Pos = int32_t;
@@ -198,13 +200,15 @@ Bytes Reference(const Bytes& pixels, int32_t w0, int32_t h0, int32_t width, int3
       if (up) {
         // r0, r0, mid(r0, r1), r1, ..., mid(r(m-2), r(m-1)), r(m-1)
         for (int32_t k = 0; k < m; ++k) {
-          d.push_back(MidRow(rows.at(static_cast<size_t>(k > 0 ? k - 1 : 0)), rows.at(static_cast<size_t>(k))));
+          d.push_back(MidRow(rows.at(static_cast<size_t>(k > 0 ? k - 1 : 0)),
+                             rows.at(static_cast<size_t>(k))));
           d.push_back(rows.at(static_cast<size_t>(k)));
         }
       } else {
         for (int32_t k = 0; k < m; ++k) {
           d.push_back(rows.at(static_cast<size_t>(k)));
-          d.push_back(MidRow(rows.at(static_cast<size_t>(k)), rows.at(static_cast<size_t>(k + 1 < m ? k + 1 : k))));
+          d.push_back(MidRow(rows.at(static_cast<size_t>(k)),
+                             rows.at(static_cast<size_t>(k + 1 < m ? k + 1 : k))));
         }
       }
       rows = d;
@@ -240,7 +244,8 @@ Bytes Reference(const Bytes& pixels, int32_t w0, int32_t h0, int32_t width, int3
           yAcc += step;
           if (yAcc < yPos) {
             ++o;
-            if (o < height) result[static_cast<size_t>(o)] = MidRow(at(j), at(j < m - 1 ? j + 1 : j));
+            if (o < height)
+              result[static_cast<size_t>(o)] = MidRow(at(j), at(j < m - 1 ? j + 1 : j));
             yAcc += step;
           }
           ++j;
@@ -257,7 +262,8 @@ Bytes Reference(const Bytes& pixels, int32_t w0, int32_t h0, int32_t width, int3
 }
 
 // Resamples a fresh picture of w0 x h0 into a second record and returns the pixels.
-Bytes Resampled(int32_t w0, int32_t h0, int32_t width, int32_t height, const PixelFn& fn = Pattern) {
+Bytes Resampled(int32_t w0, int32_t h0, int32_t width, int32_t height,
+                const PixelFn& fn = Pattern) {
   Qimage src, dst;
   MakeImage(src, w0, h0, fn);
   ImgResample(src, dst, width, height);
@@ -272,7 +278,8 @@ Bytes Resampled(int32_t w0, int32_t h0, int32_t width, int32_t height, const Pix
 }
 
 std::string Where(int32_t w0, int32_t h0, int32_t w, int32_t h) {
-  return std::to_string(w0) + "x" + std::to_string(h0) + " -> " + std::to_string(w) + "x" + std::to_string(h);
+  return std::to_string(w0) + "x" + std::to_string(h0) + " -> " + std::to_string(w) + "x" +
+         std::to_string(h);
 }
 
 // Index of the first differing byte, or -1.
@@ -282,7 +289,8 @@ int64_t FirstDifference(const Bytes& a, const Bytes& b) {
   return it.first == a.end() ? -1 : it.first - a.begin();
 }
 
-void ExpectMatchesReference(int32_t w0, int32_t h0, int32_t w, int32_t h, const PixelFn& fn = Pattern) {
+void ExpectMatchesReference(int32_t w0, int32_t h0, int32_t w, int32_t h,
+                            const PixelFn& fn = Pattern) {
   const Bytes got = Resampled(w0, h0, w, h, fn);
   const Bytes want = Reference<Wide>(Generate(w0, h0, fn), w0, h0, w, h);
   const int64_t at = FirstDifference(got, want);
@@ -350,8 +358,13 @@ std::vector<AxisCase> AxisCases() {
   for (bool horizontal : {true, false}) {
     cases.push_back({"3 to 2", 3, 2, horizontal, {Mean({0, 1}), p2}});
     cases.push_back({"5 to 3", 5, 3, horizontal, {Mean({0, 1}), Mean({2, 3}), p4}});
-    cases.push_back({"10 to 4", 10, 4, horizontal, {Mean({0, 1, 2}), Mean({3, 4}), Mean({5, 6, 7}), Mean({8, 9})}});
-    cases.push_back({"4 to 7", 4, 7, horizontal, {p0, Mid(p0, p1), p1, Mid(p1, p2), p2, Mid(p2, p3), p3}});
+    cases.push_back({"10 to 4",
+                     10,
+                     4,
+                     horizontal,
+                     {Mean({0, 1, 2}), Mean({3, 4}), Mean({5, 6, 7}), Mean({8, 9})}});
+    cases.push_back(
+        {"4 to 7", 4, 7, horizontal, {p0, Mid(p0, p1), p1, Mid(p1, p2), p2, Mid(p2, p3), p3}});
     cases.push_back({"1 to 1", 1, 1, horizontal, {p0}});
     cases.push_back({"4 to 1", 4, 1, horizontal, {Mean({0, 1, 2, 3})}});
     cases.push_back({"1 to 3", 1, 3, horizontal, {p0, p0, p0}});
@@ -389,15 +402,23 @@ TEST_F(ResampleTest, RunsAndMidpointsFollowTheTableOnEachAxis) {
 
 TEST_F(ResampleTest, MeansAndMidpointsTruncate) {
   // Channel values 1 and 2: their mean and their midpoint are both 1; 1, 2, 2 averages to 1 too.
-  const PixelFn ones = [](int64_t x, int64_t, int ch) { return static_cast<uint8_t>(x % 2 == 0 ? 1 : 2 + 253 * (ch == 2)); };
+  const PixelFn ones = [](int64_t x, int64_t, int ch) {
+    return static_cast<uint8_t>(x % 2 == 0 ? 1 : 2 + 253 * (ch == 2));
+  };
   const Bytes halved = Resampled(2, 1, 1, 1, ones);
   EXPECT_EQ(halved, (Bytes{1, 1, 128}));
   const Bytes stretched = Resampled(2, 1, 3, 1, ones);  // p0, mid(p0, p1), p1
   EXPECT_EQ(stretched, (Bytes{1, 1, 1, 1, 1, 128, 2, 2, 255}));
-  const Bytes rows = Resampled(1, 2, 1, 1, [](int64_t, int64_t y, int) { return static_cast<uint8_t>(y + 1); });
+  const Bytes rows =
+      Resampled(1, 2, 1, 1, [](int64_t, int64_t y, int) { return static_cast<uint8_t>(y + 1); });
   EXPECT_EQ(rows, (Bytes{1, 1, 1}));
-  const Bytes three = Resampled(3, 1, 1, 1, [](int64_t x, int64_t, int) { return static_cast<uint8_t>(x == 0 ? 1 : 2); });
+  const Bytes three = Resampled(
+      3, 1, 1, 1, [](int64_t x, int64_t, int) { return static_cast<uint8_t>(x == 0 ? 1 : 2); });
   EXPECT_EQ(three, (Bytes{1, 1, 1}));
+  // Rows 1 and 2 stretched to three: r0, mid(r0, r1), r1.
+  const Bytes between =
+      Resampled(1, 2, 1, 3, [](int64_t, int64_t y, int) { return static_cast<uint8_t>(y + 1); });
+  EXPECT_EQ(between, (Bytes{1, 1, 1, 1, 1, 1, 2, 2, 2}));
 }
 
 TEST_F(ResampleTest, SameSizeGivesAnIdenticalCopy) {
@@ -426,7 +447,8 @@ TEST_F(ResampleTest, OneByOneTargetsAndSources) {
   }
   // A single pixel spreads over the whole target.
   const Bytes spread = Resampled(1, 1, 5, 3);
-  for (size_t i = 0; i < spread.size(); ++i) EXPECT_EQ(spread[i], Pattern(0, 0, static_cast<int>(i % 3)));
+  for (size_t i = 0; i < spread.size(); ++i)
+    EXPECT_EQ(spread[i], Pattern(0, 0, static_cast<int>(i % 3)));
   ExpectMatchesReference(1, 9, 1, 1);
   ExpectMatchesReference(9, 1, 1, 1);
 }
@@ -445,7 +467,8 @@ TEST_F(ResampleTest, ReducingOneAxisWhileEnlargingTheOther) {
     for (int ch = 0; ch < 3; ++ch) {
       const uint8_t r0 = col(k, 0, ch), r1 = col(k, 1, ch);
       const uint8_t want[4] = {r0, r0, MidOf(r0, r1), r1};
-      for (int y = 0; y < 4; ++y) EXPECT_EQ(got[static_cast<size_t>((y * 4 + k) * 3 + ch)], want[y]);
+      for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(got[static_cast<size_t>((y * 4 + k) * 3 + ch)], want[y]);
     }
   // And the other way round, with enough rows to take the wide row code.
   ExpectMatchesReference(40, 9, 97, 4);
@@ -454,7 +477,9 @@ TEST_F(ResampleTest, ReducingOneAxisWhileEnlargingTheOther) {
 
 TEST_F(ResampleTest, MatchesTheReferenceOverManySizes) {
   std::mt19937 random(20240611);
-  auto side = [&random](int32_t most) { return static_cast<int32_t>(random() % static_cast<uint32_t>(most)) + 1; };
+  auto side = [&random](int32_t most) {
+    return static_cast<int32_t>(random() % static_cast<uint32_t>(most)) + 1;
+  };
   for (int i = 0; i < 600; ++i) {
     const int32_t w0 = side(40), h0 = side(40);
     const int32_t w = side(i % 3 == 0 ? 8 : 130), h = side(i % 4 == 0 ? 8 : 130);
@@ -466,7 +491,8 @@ TEST_F(ResampleTest, MatchesTheReferenceOverManySizes) {
 // ---- Records and memory ------------------------------------------------------------------------
 
 TEST_F(ResampleTest, InPlaceAndSeparateRecordsAgree) {
-  for (auto [w0, h0, w, h] : {std::array{6, 4, 4, 7}, {30, 20, 50, 10}, {9, 33, 9, 33}, {50, 40, 3, 2}}) {
+  for (auto [w0, h0, w, h] :
+       {std::array{6, 4, 4, 7}, {30, 20, 50, 10}, {9, 33, 9, 33}, {50, 40, 3, 2}}) {
     const int base = MemCount();
     const Bytes separate = Resampled(w0, h0, w, h);
     Qimage img;
@@ -543,27 +569,11 @@ TEST_F(ResampleTest, SizesOutsideTheRangeAreRefused) {
 
 // ---- Other source formats -----------------------------------------------------------------------
 
-// Conversion comes with its own change; until then these cases have nothing to run on.
-bool ConversionAvailable() {
-  Qimage a, b;
-  ImgAlloc(a, 1, 1, 32);
-  bool ok = true;
-  try {
-    ImgConvert(a, b, 24);
-  } catch (const EMon&) {
-    ok = false;
-  }
-  ImgFree(a);
-  ImgFree(b);
-  ClearError();
-  return ok;
-}
-
 TEST_F(ResampleTest, EightBitSourceIsExpandedThroughItsPalette) {
-  if (!ConversionAvailable()) GTEST_SKIP() << "pixel-format conversion is not available yet";
   Qimage src, dst;
   ImgAlloc(src, 4, 2, 8);
-  for (int i = 0; i < 256; ++i) src.Palette[static_cast<size_t>(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)};
+  for (int i = 0; i < 256; ++i)
+    src.Palette[static_cast<size_t>(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)};
   const uint8_t index[8] = {0, 10, 20, 31, 200, 201, 7, 8};
   std::copy(index, index + 8, src.Pixels);
   ImgResample(src, dst, 2, 1);  // rows {0, 1} averaged, then pixels {0, 1}, {2, 3}
@@ -574,7 +584,8 @@ TEST_F(ResampleTest, EightBitSourceIsExpandedThroughItsPalette) {
         const QpalEntry& e = src.Palette[index[i]];
         return static_cast<uint32_t>(ch == 0 ? e.Blue : ch == 1 ? e.Green : e.Red);
       };
-      const uint32_t a = (chan(2 * k) + chan(4 + 2 * k)) / 2, b = (chan(2 * k + 1) + chan(5 + 2 * k)) / 2;
+      const uint32_t a = (chan(2 * k) + chan(4 + 2 * k)) / 2,
+                     b = (chan(2 * k + 1) + chan(5 + 2 * k)) / 2;
       EXPECT_EQ(dst.Pixels[k * 3 + ch], (a + b) / 2) << k << "/" << ch;
     }
   // In place: the record itself becomes 24-bit.
@@ -586,7 +597,6 @@ TEST_F(ResampleTest, EightBitSourceIsExpandedThroughItsPalette) {
 }
 
 TEST_F(ResampleTest, ThirtyTwoBitSourceLosesItsFourthByte) {
-  if (!ConversionAvailable()) GTEST_SKIP() << "pixel-format conversion is not available yet";
   Qimage src, dst;
   ImgAlloc(src, 3, 2, 32);
   for (int i = 0; i < 6; ++i) {
@@ -598,6 +608,33 @@ TEST_F(ResampleTest, ThirtyTwoBitSourceLosesItsFourthByte) {
   EXPECT_EQ(PixelsOf(dst), Generate(3, 2));
   ImgFree(src);
   ImgFree(dst);
+}
+
+TEST_F(ResampleTest, FifteenAndSixteenBitSourcesAreConvertedFirst) {
+  // The result is that of resampling the 24-bit conversion, in place or into another record.
+  for (int32_t bits : {15, 16}) {
+    SCOPED_TRACE(bits);
+    Qimage src, wide, want, got;
+    ImgAlloc(src, 9, 7, bits);
+    for (int32_t i = 0; i < 9 * 7 * 2; ++i) src.Pixels[i] = static_cast<uint8_t>(i * 37 + 5);
+    if (bits == 15) {
+      for (int32_t i = 1; i < 9 * 7 * 2; i += 2) src.Pixels[i] &= 0x7F;
+    }
+    ImgConvert(src, wide, 24);
+    ImgResample(wide, want, 4, 11);
+    ImgResample(src, got, 4, 11);
+    EXPECT_EQ(got.PixelBits, 24);
+    EXPECT_EQ(PixelsOf(got), PixelsOf(want));
+    const int base = MemCount();
+    ImgResample(src, src, 4, 11);
+    EXPECT_EQ(src.PixelBits, 24);
+    EXPECT_EQ(PixelsOf(src), PixelsOf(want));
+    EXPECT_EQ(MemCount(), base);
+    ImgFree(src);
+    ImgFree(wide);
+    ImgFree(want);
+    ImgFree(got);
+  }
 }
 
 // ---- Where the arithmetic widens ---------------------------------------------------------------
@@ -628,17 +665,21 @@ TEST_F(ResampleTest, RunsOf255And256AveragedIntoOne) {
     Px mean;  // by hand: sum of the ramp, 255 n / n, and 1 / n
   };
   // 0 + ... + 254 = 32385 = 127 x 255; 0 + ... + 255 = 32640, / 256 = 127.5.
-  for (Case c : {Case{255, {127, 255, 0}}, Case{256, {127, 255, 0}}, Case{128, {63, 255, 0}}, Case{129, {64, 255, 0}}}) {
+  for (Case c : {Case{255, {127, 255, 0}}, Case{256, {127, 255, 0}}, Case{128, {63, 255, 0}},
+                 Case{129, {64, 255, 0}}}) {
     for (bool horizontal : {true, false}) {
       SCOPED_TRACE(std::to_string(c.n) + (horizontal ? " pixels" : " rows"));
       // Three lines along the other axis, each the same ramp.
-      const PixelFn fn = [horizontal](int64_t x, int64_t y, int ch) { return Ramp(horizontal ? x : y, ch); };
+      const PixelFn fn = [horizontal](int64_t x, int64_t y, int ch) {
+        return Ramp(horizontal ? x : y, ch);
+      };
       const int32_t w0 = horizontal ? c.n : 3, h0 = horizontal ? 3 : c.n;
       const Bytes got = Resampled(w0, h0, horizontal ? 1 : 3, horizontal ? 3 : 1, fn);
       for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], c.mean[i % 3]) << "byte " << i;
       if (c.n <= 255) {
         // Inside the narrow range the narrow arithmetic gives the same bytes.
-        EXPECT_EQ(got, Reference<Narrow>(Generate(w0, h0, fn), w0, h0, horizontal ? 1 : 3, horizontal ? 3 : 1));
+        EXPECT_EQ(got, Reference<Narrow>(Generate(w0, h0, fn), w0, h0, horizontal ? 1 : 3,
+                                         horizontal ? 3 : 1));
       }
     }
   }
@@ -662,9 +703,11 @@ TEST_F(ResampleTest, SidesAtTheEdgeOfThirtyTwoBitPositions) {
         for (int32_t line = 0; line < 2; ++line)
           for (int ch = 0; ch < 3; ++ch) {
             uint32_t sum = 0;
-            for (int32_t i = k * run; i < (k + 1) * run; ++i) sum += horizontal ? fn(i, line, ch) : fn(line, i, ch);
+            for (int32_t i = k * run; i < (k + 1) * run; ++i)
+              sum += horizontal ? fn(i, line, ch) : fn(line, i, ch);
             const int64_t x = horizontal ? k : line, y = horizontal ? line : k;
-            EXPECT_EQ(got[static_cast<size_t>((y * w + x) * 3 + ch)], sum / static_cast<uint32_t>(run))
+            EXPECT_EQ(got[static_cast<size_t>((y * w + x) * 3 + ch)],
+                      sum / static_cast<uint32_t>(run))
                 << "run " << k << ", line " << line << ", channel " << ch;
           }
       const Bytes source = Generate(w0, h0, fn);
@@ -702,6 +745,18 @@ TEST_F(ResampleTest, EnlargingAcrossTheEdgeOfThirtyTwoBitPositions) {
   }
 }
 
+TEST_F(ResampleTest, LargestSides) {
+  // 65535 on either axis as source or target: fifteen doublings of a single pixel and a
+  // filling, one pixel or row dropped by a single run of two, everything into one pixel.
+  ExpectMatchesReference(1, 1, 65535, 1);
+  ExpectMatchesReference(1, 1, 1, 65535);
+  ExpectMatchesReference(3, 2, 65535, 2);
+  ExpectMatchesReference(65535, 1, 65534, 1);
+  ExpectMatchesReference(1, 65535, 1, 65534);
+  ExpectMatchesReference(65535, 2, 1, 1);
+  ExpectMatchesReference(2, 65535, 1, 1);
+}
+
 TEST_F(ResampleTest, LargeReductionsGiveExactMeans) {
   // A 65500-pixel panorama strip into a 152 x 112 preview: runs of 430 or 431 pixels.
   ExpectMatchesReference(65500, 64, 152, 112);
@@ -717,7 +772,8 @@ TEST_F(ResampleTest, LargeReductionsGiveExactMeans) {
   ExpectMatchesReference(3, 65500, 1, 1);
 }
 
-// ---- The in-place filling pass -------------------------------------------------------------------
+// ---- The in-place filling pass
+// -------------------------------------------------------------------
 
 TEST_F(ResampleTest, FillingReadsEveryRowAsItWasWhenThePassBegan) {
   // Heights whose truncated filling step brings a midpoint early, so that the writing reaches
@@ -727,18 +783,20 @@ TEST_F(ResampleTest, FillingReadsEveryRowAsItWasWhenThePassBegan) {
     int32_t from, to;
   };
   for (Case c : {Case{80, 641}, {77, 617}, {38, 1217}, {1, 514}, {2, 514}, {2, 2049}, {1, 1025}}) {
-    ExpectMatchesReference(7, c.from, 7, c.to);   // narrow rows, byte by byte
+    ExpectMatchesReference(7, c.from, 7, c.to);    // narrow rows, byte by byte
     ExpectMatchesReference(37, c.from, 40, c.to);  // wide rows
   }
   // A sweep of heights just above a power-of-two multiple of the source, and tall targets of
   // every kind.
   for (int32_t h0 : {1, 2, 3, 5, 80}) {
-    for (int32_t extra = 1; extra <= 12; ++extra) ExpectMatchesReference(3, h0, 3, h0 * 512 + extra);
+    for (int32_t extra = 1; extra <= 12; ++extra)
+      ExpectMatchesReference(3, h0, 3, h0 * 512 + extra);
   }
   std::mt19937 random(7);
   for (int i = 0; i < 40; ++i) {
     const auto h0 = static_cast<int32_t>(random() % 3000 + 1);
-    const auto h = static_cast<int32_t>(h0 + random() % static_cast<uint32_t>(std::min(65535 - h0, 20 * h0)) + 1);
+    const auto h = static_cast<int32_t>(
+        h0 + random() % static_cast<uint32_t>(std::min(65535 - h0, 20 * h0)) + 1);
     ExpectMatchesReference(2, h0, 1 + i % 3, h);
     if (HasFailure()) return;
   }
