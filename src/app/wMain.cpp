@@ -2,6 +2,7 @@
 #include "app/wMain.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "app/IniAccess.h"
 #include "app/OneInstance.h"
@@ -46,6 +47,8 @@ void Guarded(Handler&& handler) {
     handler();
   } catch (const std::exception& e) {
     ShowException(e);
+  } catch (...) {
+    ShowException(std::runtime_error("Unknown error"));
   }
 }
 
