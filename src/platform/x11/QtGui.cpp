@@ -266,6 +266,17 @@ class MainWindow : public QDialog {
     labURL = new LinkLabel(QStringLiteral("labURL"), boxHomePage, gui);
     labURL->setGeometry(20, 24, 36, 13);
 
+    // Named as the shell names them, for whoever looks at the window from outside.
+    boxDelay->setObjectName(QStringLiteral("boxDelay"));
+    label1->setObjectName(QStringLiteral("Label1"));
+    scrWait->setObjectName(QStringLiteral("scrWait"));
+    panWait->setObjectName(QStringLiteral("panWait"));
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    boxHomePage->setObjectName(QStringLiteral("boxHomePage"));
+    labURL->setObjectName(QStringLiteral("labURL"));
+    setObjectName(QStringLiteral("frmMain"));
+
     setTabOrder(scrWait, btnOK);
     setTabOrder(btnOK, btnCancel);
 
@@ -360,11 +371,17 @@ class QtForm : public MainForm {
 
   void ShowAtStart() {
     window_->setFixedSize(kClientWidth, kClientHeight);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect s = screen->geometry();
-      window_->move(s.x() + (s.width() - kClientWidth) / 2, s.y() + (s.height() - kClientHeight) / 2);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+      window_->show();
+      return;
     }
+    const QRect s = screen->geometry();
+    window_->move(s.x() + (s.width() - kClientWidth) / 2, s.y() + (s.height() - kClientHeight) / 2);
     window_->show();
+    // Centred with its frame, where the frame is known already.
+    const QRect frame = window_->frameGeometry();
+    window_->move(s.x() + (s.width() - frame.width()) / 2, s.y() + (s.height() - frame.height()) / 2);
   }
 
   // ---- MainForm ----
