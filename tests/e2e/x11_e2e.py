@@ -158,9 +158,9 @@ class XServer:
     def xdotool(self, *args):
         return self.run(["xdotool"] + [str(a) for a in args]).decode()
 
-    def hold_key(self, key):
+    def hold_key(self, key, seconds=0.2):
         # A key held 200 ms: a polling watch cannot miss it.
-        self.xdotool("keydown", key, "sleep", "0.2", "keyup", key)
+        self.xdotool("keydown", key, "sleep", str(seconds), "keyup", key)
 
     def screenshot(self, window="root"):
         xwd = self.run(["xwd", "-silent"] + (["-root"] if window == "root" else ["-id", str(window)]))
@@ -392,16 +392,18 @@ def test_a_movement_into_the_corner_still_ends_the_show(f):
     check(s.wait_exit() == 0, "the saver failed")
 
 
-def open_menu(f, s):
-    f.x.hold_key("Escape")
+def open_menu(f, s, seconds=0.2):
+    f.x.hold_key("Escape", seconds)
     return s.wait_line(r"menu \d+ \d+")
 
 
 def test_continue_goes_on_with_the_show(f):
     s = f.show()
-    open_menu(f, s)
+    # Esc held past the keyboard's repeat delay (660 ms here): its repeats do not close the menu.
+    open_menu(f, s, seconds=1.2)
     f.x.xdotool("key", "Down", "Down", "Down", "Return")
-    done = s.wait_line("menu-done 103")
+    done = s.wait_line(r"menu-done \d+")
+    check("menu-done 103" in s.lines(), "the menu closed with %s" % s.lines()[done - 1])
     s.wait_line("keyboard-read", count=3, after=done)
     check(s.alive(), "Continue ended the show")
     f.x.hold_key("a")

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "platform/x11/PixelGraphics.h"
@@ -75,13 +76,49 @@ bool IsInputEvent(QEvent::Type type) {
 class InputGate : public QObject {
  public:
   explicit InputGate(QtGui& gui) : gui_(gui) {}
+
+  // A key held down (the Esc that opened the menu) repeats after a while: the repeats are no
+  // new keys. Qt does not always tell them: X reports a repeat either as a press of a key
+  // already down, or as a release and a press of the same time. So the keys are followed here.
+  bool IsRepeat(const QKeyEvent& key) {
+    if (key.isAutoRepeat()) return true;
+    const quint64 time = key.timestamp();
+    auto it = keys_.find(key.nativeScanCode());
+    if (key.type() == QEvent::KeyRelease) {
+      if (it != keys_.end()) {
+        it->second.down = false;
+        it->second.releasedAt = time;
+      }
+      return false;
+    }
+    if (it != keys_.end()) {
+      KeyState& k = it->second;
+      if (k.down && time != k.pressedAt) return true;
+      if (!k.down && time == k.releasedAt) {
+        k.down = true;
+        return true;
+      }
+    }
+    keys_[key.nativeScanCode()] = KeyState{time, 0, true};
+    return false;
+  }
   bool eventFilter(QObject*, QEvent* event) override {
     if (!gui_.ShowLook() || !IsInputEvent(event->type())) return false;
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (IsRepeat(*key)) return true;
+    }
     return gui_.DropsInput(static_cast<QInputEvent*>(event)->timestamp());
   }
 
  private:
   QtGui& gui_;
+  struct KeyState {
+    quint64 pressedAt = 0;
+    quint64 releasedAt = 0;
+    bool down = false;
+  };
+  std::map<quint32, KeyState> keys_;
 };
 
 // Tells a driver when a menu or a box is really there.
