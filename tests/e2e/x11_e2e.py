@@ -331,7 +331,7 @@ class Fixture:
         """A running show that polls its input."""
         s = self.saver("/s")
         s.wait_line("show-window")
-        s.wait_line("keyboard-read")
+        s.wait_line(r"polls \d+")
         return s
 
     def fit(self, picture, size):
@@ -376,8 +376,8 @@ def test_a_small_movement_does_not_end_the_show_a_large_one_does(f):
     s = f.show()
     f.x.xdotool("mousemove_relative", "--", 10, 0)
     seen = s.wait_line(r"mouse-read 10 0 0")
-    # Three more polls after the one that saw the movement: the show went on.
-    s.wait_line(r"mouse-read .*", count=3, after=seen)
+    # Ten polls and more after the one that saw the movement: the show went on.
+    s.wait_line(r"polls \d+", count=2, after=seen)
     check(s.alive(), "a movement of 10 pixels ended the show")
     f.x.xdotool("mousemove_relative", "--", -40, 0)
     check(s.wait_exit() == 0, "the saver failed")
@@ -404,7 +404,7 @@ def test_continue_goes_on_with_the_show(f):
     f.x.xdotool("key", "Down", "Down", "Down", "Return")
     done = s.wait_line(r"menu-done \d+")
     check("menu-done 103" in s.lines(), "the menu closed with %s" % s.lines()[done - 1])
-    s.wait_line("keyboard-read", count=3, after=done)
+    s.wait_line(r"polls \d+", count=2, after=done)
     check(s.alive(), "Continue ended the show")
     f.x.hold_key("a")
     check(s.wait_exit() == 0, "the saver failed")
@@ -592,7 +592,7 @@ def main():
                 traceback.print_exc()
             if fixture is not None:
                 for s in fixture.savers:
-                    print("  ready lines of the saver: %s" % [l for l in s.lines() if "-read" not in l][-12:])
+                    print("  ready lines of the saver: %s" % [l for l in s.lines() if not l.startswith("polls")][-12:])
         finally:
             if fixture is not None:
                 fixture.close()

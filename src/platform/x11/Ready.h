@@ -7,8 +7,9 @@
 //   show-window                   the full-screen show window is on the screen
 //   messages                      the show handled its pending window messages (once before
 //                                 the first picture, then after each picture's wipe)
-//   keyboard-read                 the input watch read the keyboard
-//   mouse-read <dx> <dy> <b>      the input watch read the mouse: movement and buttons down
+//   polls <n>                     the input watch read the keyboard for the nth time (noted
+//                                 at the first read and at every tenth)
+//   mouse-read <dx> <dy> <b>      a read of the mouse found movement or buttons down (b)
 //   menu <x> <y>                  a popup menu is open at the screen point
 //   menu-done <id>                it closed (0 = nothing chosen)
 //   box <title>                   a message box is open

@@ -77,7 +77,12 @@ void XInputWatch::ReadKeys(KeyTable& keys) {
   char keymap[32] = {};
   XQueryKeymap(display_, keymap);
   KeymapToTable(keymap, keys);
-  if (ReadyWanted()) Ready("keyboard-read");
+  // Every poll reads the keyboard once: a note at the first and at every tenth is enough to
+  // tell that the watch goes on, and costs the idle show next to nothing.
+  ++keyboardReads_;
+  if (ReadyWanted() && (keyboardReads_ == 1 || keyboardReads_ % 10 == 0)) {
+    Ready("polls " + std::to_string(keyboardReads_));
+  }
 }
 
 XInputWatch::Source& XInputWatch::SourceOf(int id) {
@@ -178,9 +183,9 @@ void XInputWatch::ReadMouse(MouseState& state) {
       state.buttons[3] = 0;
     }
   }
-  if (ReadyWanted()) {
-    int down = 0;
-    for (uint8_t b : state.buttons) down += b != 0 ? 1 : 0;
+  int down = 0;
+  for (uint8_t b : state.buttons) down += b != 0 ? 1 : 0;
+  if (ReadyWanted() && (state.x != 0 || state.y != 0 || down != 0)) {
     Ready("mouse-read " + std::to_string(state.x) + " " + std::to_string(state.y) + " " + std::to_string(down));
   }
 }

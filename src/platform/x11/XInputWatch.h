@@ -56,6 +56,7 @@ class XInputWatch : public InputPort {
   std::map<int, Source> sources_;
   double pendingX_ = 0.0;
   double pendingY_ = 0.0;
+  uint64_t keyboardReads_ = 0;
 };
 
 }  // namespace velmora::x11
