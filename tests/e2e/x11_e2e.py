@@ -423,8 +423,7 @@ def test_set_as_desktop_background_writes_the_picture_and_shows_it_on_the_root(f
     check(s.wait_exit() == 0, "the saver failed")
     # With the show gone the root window shows the picture as it was shown.
     check(differences(f.x.screenshot(), wallpaper) == 0, "the root window does not show the wallpaper")
-    check(b"window id" in f.x.run(["xprop", "-root", "_XROOTPMAP_ID"]) or
-          b"pixmap id" in f.x.run(["xprop", "-root", "_XROOTPMAP_ID"]), "_XROOTPMAP_ID is not set")
+    check(b"pixmap id" in f.x.run(["xprop", "-root", "_XROOTPMAP_ID"]), "_XROOTPMAP_ID is not set")
 
 
 def test_close_ends_the_show(f):

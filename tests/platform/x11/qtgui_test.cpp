@@ -391,8 +391,6 @@ TEST_F(QtGuiTest, WithoutADisplayForeignWindowsAreNotFound) {
   Rect r;
   EXPECT_EQ(gui.FindWindowByTitle("Display Properties"), 0u);
   EXPECT_FALSE(gui.GetWindowRect(1234, r));
-  PreviewWindowProc* none = nullptr;
-  (void)none;
   EXPECT_EQ(gui.CreatePreviewWindow(1234, 152, 112), 0u);
   EXPECT_EQ(gui.GetWindowCanvas(1234), nullptr);
 }
