@@ -6,6 +6,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/common/DibRows.h"
+
 namespace velmora::fake {
 namespace {
 
@@ -18,11 +20,9 @@ bool KnownFormat(int32_t format) {
   return format == 8 || format == 15 || format == 16 || format == 24 || format == 32;
 }
 
-uint32_t Load(const uint8_t* p, int32_t bytes) {
-  uint32_t v = 0;
-  for (int32_t i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
+using dib::Load;
+using dib::Unpack555;
+using dib::Unpack565;
 
 void Store(uint8_t* p, int32_t bytes, uint32_t v) {
   for (int32_t i = 0; i < bytes; ++i, v >>= 8) p[i] = static_cast<uint8_t>(v);
@@ -36,25 +36,6 @@ uint16_t Pack555(Colour c) {
 
 uint16_t Pack565(Colour c) {
   return static_cast<uint16_t>(((RedOf(c) >> 3) << 11) | ((GreenOf(c) >> 2) << 5) | (BlueOf(c) >> 3));
-}
-
-Colour Unpack555(uint32_t w) {
-  return Rgb(static_cast<uint8_t>(((w >> 10) & 0x1F) << 3), static_cast<uint8_t>(((w >> 5) & 0x1F) << 3),
-             static_cast<uint8_t>((w & 0x1F) << 3));
-}
-
-Colour Unpack565(uint32_t w) {
-  return Rgb(static_cast<uint8_t>(((w >> 11) & 0x1F) << 3), static_cast<uint8_t>(((w >> 5) & 0x3F) << 2),
-             static_cast<uint8_t>((w & 0x1F) << 3));
-}
-
-// One channel of a bit-field pixel, widened or narrowed to 8 bits.
-uint8_t Channel(uint32_t value, uint32_t mask) {
-  if (mask == 0) return 0;
-  const int shift = std::countr_zero(mask);
-  const int bits = std::popcount(mask);
-  const uint32_t v = (value & mask) >> shift;
-  return static_cast<uint8_t>(bits >= 8 ? v >> (bits - 8) : v << (8 - bits));
 }
 
 int32_t Nearest(Colour c, const ColourTable& table) {
@@ -95,47 +76,11 @@ class Encoder {
   std::unordered_map<Colour, uint32_t> cache_;
 };
 
-// The rows of a DIB handed to DrawDib: scans [firstScan, firstScan + lines) counted from the
-// bottom row are in memory, in the DIB's own row order.
-struct DibRows {
-  int32_t width = 0;
-  int32_t height = 0;
-  bool topDown = false;
-  int32_t stride = 0;
-  const uint8_t* rows = nullptr;
-  int32_t firstScan = 0;
-  int32_t lines = 0;
-
-  // Row r counted from the top, or nullptr when it is not in memory.
-  const uint8_t* Row(int32_t r) const {
-    if (r < 0 || r >= height) return nullptr;
-    const int32_t scan = height - 1 - r;
-    if (scan < firstScan || scan >= firstScan + lines) return nullptr;
-    const int32_t i = topDown ? firstScan + lines - 1 - scan : scan - firstScan;
-    return rows + static_cast<ptrdiff_t>(i) * stride;
-  }
-};
-
-bool UsableDib(const DibInfo& info, const void* rows, DibColourUse use) {
-  const DibHeader& h = info.header;
-  if (rows == nullptr || h.size != 40 || h.planes != 1 || h.width <= 0 || h.height == 0) return false;
-  if (h.bitCount != 8 && h.bitCount != 16 && h.bitCount != 24 && h.bitCount != 32) return false;
-  if (h.compression != kBiRgb && !(h.compression == kBiBitfields && (h.bitCount == 16 || h.bitCount == 32))) {
-    return false;
-  }
-  return use == DibColourUse::Rgb || h.bitCount == 8;
-}
-
 // Turns DIB pixels into the stored values of one surface.
 class DibDecoder {
  public:
   DibDecoder(const DibInfo& info, DibColourUse use, FakeSurface& surface, const PaletteEntries* selected)
-      : info_(info), use_(use), surface_(surface), encode_(surface) {
-    for (int32_t i = 0; i < 3; ++i) {
-      uint32_t m = 0;
-      std::memcpy(&m, info.colours + 4 * i, 4);
-      masks_[static_cast<size_t>(i)] = m;
-    }
+      : pixels_(info), use_(use), surface_(surface), encode_(surface) {
     if (info.header.bitCount == 8) {
       // Every index of an 8-bit DIB maps to one stored value: work them out once.
       for (int32_t v = 0; v < 256; ++v) byIndex_[static_cast<size_t>(v)] = IndexValue(v, selected);
@@ -143,70 +88,39 @@ class DibDecoder {
   }
 
   uint32_t Value(const uint8_t* row, int32_t x) {
-    const DibHeader& h = info_.header;
-    switch (h.bitCount) {
-      case 8:
-        return byIndex_[row[x]];
-      case 16: {
-        const uint32_t w = Load(row + 2 * x, 2);
-        if (h.compression == kBiBitfields) return encode_(Masked(w));
-        return encode_(Unpack555(w));
-      }
-      case 24:
-        return encode_(Rgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]));
-      default: {
-        const uint32_t w = Load(row + 4 * x, 4);
-        if (h.compression == kBiBitfields) return encode_(Masked(w));
-        return encode_(Rgb(static_cast<uint8_t>(w >> 16), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w)));
-      }
-    }
+    if (pixels_.Bits() == 8) return byIndex_[row[x]];
+    return encode_(pixels_.At(row, x));
   }
 
  private:
-  Colour Masked(uint32_t w) const {
-    return Rgb(Channel(w, masks_[0]), Channel(w, masks_[1]), Channel(w, masks_[2]));
-  }
-
   uint32_t IndexValue(int32_t v, const PaletteEntries* selected) {
     if (use_ == DibColourUse::PaletteIndices) {
-      uint16_t index = 0;
-      std::memcpy(&index, info_.colours + 2 * v, 2);
-      index &= 0xFF;
+      const uint8_t index = pixels_.PaletteIndex(v);
       // A palette device takes the index into the selected palette as it is.
       if (surface_.Format() == 8) return index;
       if (selected == nullptr) return encode_(Rgb(0, 0, 0));
       const PaletteEntry& e = (*selected)[index];
       return encode_(Rgb(e.red, e.green, e.blue));
     }
-    RgbQuad q;
-    std::memcpy(&q, info_.colours + 4 * v, 4);
-    return encode_(FromQuad(q));
+    return encode_(FromQuad(pixels_.ColourEntry(v)));
   }
 
-  const DibInfo& info_;
+  dib::Pixels pixels_;
   DibColourUse use_;
   FakeSurface& surface_;
   Encoder encode_;
-  std::array<uint32_t, 3> masks_{};
   std::array<uint32_t, 256> byIndex_{};
 };
 
 // Draws the w x h block whose source top-left corner is (left, top), rows counted from the
 // top of the DIB; pixels outside the DIB, the rows in memory or the surface are left alone.
 void DrawDibBlock(FakeSurface& surface, int32_t x, int32_t y, int32_t w, int32_t h, int32_t left, int32_t top,
-                  const DibRows& dib, const DibInfo& info, DibColourUse use, const PaletteEntries* selected) {
+                  const dib::Rows& rows, const DibInfo& info, DibColourUse use, const PaletteEntries* selected) {
   DibDecoder decode(info, use, surface, selected);
-  for (int32_t j = 0; j < h; ++j) {
-    const uint8_t* row = dib.Row(top + j);
-    const int32_t dy = y + j;
-    if (row == nullptr || dy < 0 || dy >= surface.Height()) continue;
-    for (int32_t i = 0; i < w; ++i) {
-      const int32_t sx = left + i;
-      const int32_t dx = x + i;
-      if (sx < 0 || sx >= dib.width || dx < 0 || dx >= surface.Width()) continue;
-      surface.SetRawPixel(dx, dy, decode.Value(row, sx));
-    }
-  }
+  dib::ForEachPixel(rows, x, y, w, h, left, top, surface.Width(), surface.Height(),
+                    [&](int32_t dx, int32_t dy, const uint8_t* row, int32_t sx) {
+                      surface.SetRawPixel(dx, dy, decode.Value(row, sx));
+                    });
 }
 
 DibDrawCall Record(const FakeCanvas& canvas, bool indirect, const void* rows, const DibInfo& info,
@@ -420,16 +334,9 @@ int32_t FakeCanvas::DrawDib(int32_t x, int32_t y, int32_t width, int32_t height,
   call.numScans = numScans;
 
   const int32_t fullHeight = std::abs(info.header.height);
-  if (!graphics_.drawDibFails && UsableDib(info, rows, use) && startScan >= 0 && numScans > 0 &&
+  if (!graphics_.drawDibFails && dib::Usable(info, rows, use) && startScan >= 0 && numScans > 0 &&
       startScan < fullHeight) {
-    DibRows dib;
-    dib.width = info.header.width;
-    dib.height = fullHeight;
-    dib.topDown = info.header.height < 0;
-    dib.stride = AlignedRow(dib.width, info.header.bitCount, 4);
-    dib.rows = static_cast<const uint8_t*>(rows);
-    dib.firstScan = startScan;
-    dib.lines = std::min(numScans, fullHeight - startScan);
+    const dib::Rows dib = dib::Band(info, rows, startScan, numScans);
     // srcY is the bottom edge of the source block counted from the bottom row.
     const int32_t top = fullHeight - srcY - height;
     auto selected = graphics_.palettes.find(selected_);
@@ -451,15 +358,8 @@ bool FakeCanvas::DrawDibIndirect(int32_t x, int32_t y, int32_t width, int32_t he
   call.height = height;
   call.srcX = left;
   call.srcY = top;
-  if (!graphics_.drawDibIndirectFails && UsableDib(info, rows, use)) {
-    DibRows dib;
-    dib.width = info.header.width;
-    dib.height = std::abs(info.header.height);
-    dib.topDown = info.header.height < 0;
-    dib.stride = AlignedRow(dib.width, info.header.bitCount, 4);
-    dib.rows = static_cast<const uint8_t*>(rows);
-    dib.firstScan = 0;
-    dib.lines = dib.height;
+  if (!graphics_.drawDibIndirectFails && dib::Usable(info, rows, use)) {
+    const dib::Rows dib = dib::Whole(info, rows);
     auto selected = graphics_.palettes.find(selected_);
     DrawDibBlock(surface_, x, y, width, height, left, top, dib, info, use,
                  selected == graphics_.palettes.end() ? nullptr : &selected->second);

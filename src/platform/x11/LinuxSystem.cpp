@@ -58,8 +58,9 @@ bool ReadFile(const std::string& path, std::string& out) {
   return true;
 }
 
-// Starts a program with its arguments, never through a shell; the child's pid or -1.
-pid_t Spawn(const std::vector<std::string>& args, const std::string& directory) {
+// Starts a program with its arguments, never through a shell; the child's pid or -1. A quiet
+// child writes nothing on the saver's terminal.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& directory, bool quiet = false) {
   if (args.empty()) return -1;
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -68,6 +69,10 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& directory) 
   posix_spawn_file_actions_init(&actions);
   // Keep the saver's own terminal quiet; the child does not need it.
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   pid_t pid = -1;
   const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -122,8 +127,12 @@ std::string LinuxSystem::CommandLine() {
   std::string line;
   for (size_t i = 0; i < args_.size(); ++i) {
     if (i > 0) line += ' ';
-    const bool quote = args_[i].find(' ') != std::string::npos;
-    line += quote ? "\"" + args_[i] + "\"" : args_[i];
+    // The program by its name alone: the slashes of a Linux path would read as the first
+    // switch of a Windows command line, and the hyphens of its folders as a fallback switch.
+    std::string arg = args_[i];
+    if (i == 0 && arg.rfind('/') != std::string::npos) arg = arg.substr(arg.rfind('/') + 1);
+    const bool quote = arg.find(' ') != std::string::npos;
+    line += quote ? "\"" + arg + "\"" : arg;
   }
   return line;
 }
@@ -356,7 +365,8 @@ void LinuxSystem::SetDesktopWallpaper(const std::string& bmpPath) {
   // program is missing and nothing happens.
   const std::string uri = "file://" + bmpPath;
   for (const char* key : {"picture-uri", "picture-uri-dark"}) {
-    const pid_t pid = Spawn({"gsettings", "set", "org.gnome.desktop.background", key, uri}, "");
+    // Without a session bus it complains and changes nothing: say nothing either.
+    const pid_t pid = Spawn({"gsettings", "set", "org.gnome.desktop.background", key, uri}, "", true);
     if (pid > 0) {
       int status = 0;
       waitpid(pid, &status, 0);

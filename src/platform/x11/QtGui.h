@@ -1,0 +1,114 @@
+// The GUI port on Linux desktops, with Qt 6 Widgets: the application loop and posted messages,
+// the main window with its three looks (collapsed, the settings dialog, the full-screen show
+// window), message boxes, popup menus, the cursor and the screen. Windows of other programs and
+// the preview's child window go through the adapter's own Xlib connection (XConnection).
+//
+// While the show runs, the input watch alone decides about keys and the mouse: the show window
+// takes no input events, and a menu or a box opened over it ignores the events that were made
+// before it opened (Qt would hand them over late, when its loop runs next).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "platform/Gui.h"
+
+class QEventLoop;
+class QObject;
+class QSocketNotifier;
+class QWidget;
+
+namespace velmora::x11 {
+
+class MainWindow;
+class PixelGraphics;
+class QtForm;
+class XConnection;
+
+class QtGui : public GuiPort {
+ public:
+  QtGui(PixelGraphics& graphics, XConnection& x);
+  ~QtGui() override;
+  QtGui(const QtGui&) = delete;
+  QtGui& operator=(const QtGui&) = delete;
+
+  // Answers of the system port's desktop questions.
+  WindowId ActiveWindow();
+  int32_t MessageBoxFor(WindowId owner, const std::string& text, const std::string& caption, uint32_t flags);
+  void SetRootBackground(const std::string& bmpPath);
+
+  // ---- GuiPort ----
+  void Run(MainFormEvents& events) override;
+  MainForm& Form() override;
+  void SetApplicationTitle(const std::string& title) override { title_ = title; }
+  std::string ApplicationTitle() override { return title_; }
+  void PostToForm(FormMessage message) override;
+  void ProcessMessages() override;
+  int32_t ApplicationMessageBox(const std::string& text, const std::string& caption, uint32_t flags) override;
+  std::unique_ptr<PopupMenu> CreatePopupMenu() override;
+  int32_t ShowCursor(bool show) override;
+  void SetCursorPos(int32_t x, int32_t y) override;
+  bool GetCursorPos(int32_t& x, int32_t& y) override;
+  int32_t ScreenWidth() override;
+  int32_t ScreenHeight() override;
+  WindowId FindWindowByTitle(const std::string& title) override;
+  bool GetWindowRect(WindowId window, Rect& r) override;
+  std::unique_ptr<WindowCanvas> GetWindowCanvas(WindowId window) override;
+  void RegisterPreviewClass(PreviewWindowProc& proc) override;
+  WindowId CreatePreviewWindow(WindowId parent, int32_t width, int32_t height) override;
+  void RunPreviewLoop() override;
+  void PostQuit() override;
+  void UnregisterPreviewClass() override;
+
+  // ---- For the main window, the menus and the input gate ----
+  MainFormEvents* Events() { return events_; }
+  PixelGraphics& Graphics() { return graphics_; }
+  QtForm& TheForm();
+  bool ShowLook() const { return showLook_; }
+  void SetShowLook() { showLook_ = true; }
+  // Whether an input event from the X server must be dropped: always on the show window,
+  // and in a menu or box over it when it was made before that opened.
+  bool DropsInput(uint64_t timestamp) const;
+  // A menu or a box runs its own loop.
+  void BeginModal();
+  void EndModal();
+  // Form messages that arrive while the window is being re-made wait until it is done.
+  bool HoldsFormMessages() const { return holdFormMessages_; }
+  void HoldFormMessages(bool hold);
+  void Held(FormMessage message) { held_.push_back(message); }
+  void FormClosed() { formClosed_ = true; }
+  bool IsFormClosed() const { return formClosed_; }
+
+ private:
+  int32_t ShowBox(QWidget* parent, const std::string& text, const std::string& caption, uint32_t flags);
+  void DrainX();
+
+  PixelGraphics& graphics_;
+  XConnection& x_;
+  MainFormEvents* events_ = nullptr;
+  std::unique_ptr<QtForm> form_;
+  std::string title_;
+  int32_t cursorCount_ = 0;
+
+  bool showLook_ = false;
+  bool modalOpen_ = false;
+  uint32_t fence_ = 0;
+  bool holdFormMessages_ = false;
+  std::deque<FormMessage> held_;
+  bool formClosed_ = false;
+  QObject* inputGate_ = nullptr;
+
+  PreviewWindowProc* previewProc_ = nullptr;
+  WindowId previewChild_ = 0;
+  int32_t previewWidth_ = 0;
+  int32_t previewHeight_ = 0;
+  QEventLoop* previewLoop_ = nullptr;
+  bool quitRequested_ = false;
+  bool draining_ = false;
+  std::unique_ptr<QSocketNotifier> xNotifier_;
+  bool drainOnBlock_ = false;
+};
+
+}  // namespace velmora::x11

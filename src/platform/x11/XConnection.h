@@ -1,0 +1,72 @@
+// The GUI adapter's own Xlib connection, for what Qt does not offer: windows of other programs
+// (found by title, measured, the preview's foreign parent), the preview's child window with
+// its events, the X server's clock, the keyboard's state, and the root window's background.
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/Graphics.h"
+#include "platform/System.h"
+
+typedef struct _XDisplay Display;
+
+namespace velmora::x11 {
+
+// Installs the process's Xlib error handler: errors are recorded for the connection that
+// caused them instead of ending the program. Call after the QApplication exists, since Qt
+// installs a handler of its own when it connects.
+void InstallXErrorHandler();
+
+// Whether the X display of $DISPLAY can be opened.
+bool DisplayReachable();
+
+// What the preview needs to hear of its windows.
+struct WindowNews {
+  enum Kind { Exposed, Destroyed } kind = Exposed;
+  WindowId window = 0;
+};
+
+class XConnection {
+ public:
+  XConnection();  // without a display every query answers "none"
+  ~XConnection();
+  XConnection(const XConnection&) = delete;
+  XConnection& operator=(const XConnection&) = delete;
+
+  bool Open() const { return display_ != nullptr; }
+  int Descriptor() const;
+  WindowId Root() const;
+
+  // The X server's time now, in its own milliseconds; 0 without a display.
+  uint32_t ServerTime();
+  bool AnyKeyDown();
+
+  WindowId FindWindowByTitle(const std::string& title);
+  // The window's rectangle on the screen (its inside, without its border).
+  bool WindowRect(WindowId window, Rect& r);
+
+  // A black child window at (0, 0) of a foreign parent, told of its own exposures and of the
+  // destruction of itself or of the parent; 0 when the parent is no window.
+  WindowId CreateChild(WindowId parent, int32_t width, int32_t height);
+  void DestroyWindow(WindowId window);
+  // Puts the rectangle r of a block of 32-bit pixels (bytes blue, green, red, unused; rows
+  // from the top) at the same place of the window.
+  void PutPixels(WindowId window, const uint8_t* top, ptrdiff_t step, int32_t width, int32_t height, const Rect& r);
+  // Hands over every event that arrived; the preview's loop calls it whenever it would wait.
+  void Drain(const std::function<void(const WindowNews&)>& handle);
+
+  // Makes the picture the root window's background, kept after the program ends (the
+  // ESETROOT / _XROOTPMAP_ID convention of background setters).
+  bool SetRootBackground(const QImage& picture);
+
+ private:
+  Display* display_ = nullptr;
+  unsigned long clockWindow_ = 0;
+  std::map<WindowId, WindowId> children_;  // child -> its foreign parent
+};
+
+}  // namespace velmora::x11

@@ -1,0 +1,62 @@
+// The input port on X11: the input watch's own Xlib connection. The keyboard is the key bit
+// map of XQueryKeymap in DirectInput numbering; the mouse is the raw motion of the master
+// pointers (XInput 2 XI_RawMotion on the root window) summed between reads, so that it keeps
+// counting while the pointer stands in a screen corner and is not fooled by the saver parking
+// the pointer (a warp makes no raw motion), and the buttons of the pointer's state.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "platform/Input.h"
+
+typedef struct _XDisplay Display;
+
+namespace velmora::x11 {
+
+class XInputWatch : public InputPort {
+ public:
+  XInputWatch();
+  ~XInputWatch() override;
+  XInputWatch(const XInputWatch&) = delete;
+  XInputWatch& operator=(const XInputWatch&) = delete;
+
+  bool CreateInputSystem() override;
+  std::unique_ptr<KeyboardDevice> OpenKeyboard(WindowId window) override;
+  std::unique_ptr<MouseDevice> OpenMouse(WindowId window) override;
+
+  // For the devices.
+  void ReadKeys(KeyTable& keys);
+  void ReadMouse(MouseState& state);
+
+ private:
+  // How one source device reports an axis: relative devices (mice) report movement; absolute
+  // ones (tablets, touch screens, the pointers of virtual machines) report positions, which
+  // are differenced and scaled to screen pixels.
+  struct Axis {
+    bool absolute = false;
+    double min = 0.0;
+    double max = 0.0;
+    bool known = false;
+    double last = 0.0;
+  };
+  struct Source {
+    Axis axes[2];
+  };
+
+  void Drain();
+  Source& SourceOf(int id);
+  double Movement(Axis& axis, double value, int screenSize);
+
+  Display* display_ = nullptr;
+  bool created_ = false;
+  bool rawMotion_ = false;
+  int xiOpcode_ = 0;
+  int pointer_ = 0;  // the client's master pointer, for the button state
+  std::map<int, Source> sources_;
+  double pendingX_ = 0.0;
+  double pendingY_ = 0.0;
+  uint64_t keyboardReads_ = 0;
+};
+
+}  // namespace velmora::x11

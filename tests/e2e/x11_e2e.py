@@ -1,0 +1,603 @@
+#!/usr/bin/env python3
+"""End-to-end tests of velmora on X11, each on an X server of its own (Xvfb).
+
+Every step waits for a ready signal: a line in the file named by VELMORA_READY_FILE (see
+src/platform/x11/Ready.h), a window that appears, a property that is set, a process that ends.
+The tests start and end every process they need.
+
+usage: x11_e2e.py BUILD_DIR [TEST_NAME ...]
+"""
+
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+TIMEOUT = 30.0  # longest wait for any one ready signal
+SCREEN = (640, 480)
+CAPTION = "Velmora 2.1. Press ESC for extra options."
+TITLE = "Velmora 2.1"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_until(what, predicate, timeout=TIMEOUT, step=0.01):
+    """Polls a condition that some process will make true; fails after the timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(step)
+
+
+# ---- pictures ---------------------------------------------------------------------------------
+
+class Picture:
+    def __init__(self, width, height, rows):
+        self.width, self.height, self.rows = width, height, rows  # rows: top-down, RGB bytes
+
+    def pixel(self, x, y):
+        i = 3 * x
+        r = self.rows[y]
+        return (r[i], r[i + 1], r[i + 2])
+
+    def mirrored(self):
+        rows = []
+        for row in self.rows:
+            px = [row[i:i + 3] for i in range(0, len(row), 3)]
+            rows.append(b"".join(reversed(px)))
+        return Picture(self.width, self.height, rows)
+
+
+def read_ppm(data):
+    m = re.match(rb"P6\s+(?:#[^\n]*\n\s*)*(\d+)\s+(\d+)\s+(\d+)\s", data)
+    check(m is not None, "not a PPM picture")
+    w, h = int(m.group(1)), int(m.group(2))
+    body = data[m.end():]
+    return Picture(w, h, [body[y * w * 3:(y + 1) * w * 3] for y in range(h)])
+
+
+def read_bmp(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:2] == b"BM", path + " is no BMP file")
+    offset = struct.unpack_from("<I", data, 10)[0]
+    w, h, planes, bits, compression = struct.unpack_from("<iiHHI", data, 18)
+    check(bits in (24, 32) and compression in (0, 3), "unexpected BMP format in " + path)
+    bpp = bits // 8
+    stride = (w * bpp + 3) & ~3
+    rows = []
+    for y in range(abs(h)):
+        src = y if h < 0 else abs(h) - 1 - y
+        row = data[offset + src * stride: offset + src * stride + w * bpp]
+        rgb = bytearray()
+        for x in range(w):
+            b, g, r = row[x * bpp:x * bpp + 3]
+            rgb += bytes((r, g, b))
+        rows.append(bytes(rgb))
+    return Picture(w, abs(h), rows)
+
+
+def write_ppm(path, width, height, pixel):
+    with open(path, "wb") as f:
+        f.write(b"P6 %d %d 255\n" % (width, height))
+        for y in range(height):
+            f.write(bytes(c for x in range(width) for c in pixel(x, y)))
+
+
+def make_jpeg(path, width, height, seed):
+    """A picture with gradients and edges, so that a wrong scaling or mirroring shows."""
+    ppm = path + ".ppm"
+
+    def pixel(x, y):
+        r = (x * 255 // width + seed * 40) % 256
+        g = (y * 255 // height + seed * 70) % 256
+        b = 255 if ((x // 37 + y // 23 + seed) % 3 == 0) else (x * y) % 200
+        if x < width // 5:  # a band on one side tells mirrored from plain
+            return (250, 250, 30)
+        return (r, g, b)
+
+    write_ppm(ppm, width, height, pixel)
+    with open(path, "wb") as out:
+        subprocess.run(["cjpeg", "-quality", "92", ppm], stdout=out, check=True)
+    os.remove(ppm)
+
+
+# ---- the X server -----------------------------------------------------------------------------
+
+class XServer:
+    def __init__(self, size=SCREEN, window_manager=False):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % size, "-nolisten", "tcp",
+             "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        # The server writes its display number and a newline once it accepts clients.
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if not number.strip():
+            self.process.kill()
+            self.process.wait()
+            raise Failure("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+        self.size = size
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.wm = None
+        if window_manager:
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            wait_until("the window manager", lambda: b"window id" in self.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False))
+
+    def run(self, args, check=True, input=None):
+        return subprocess.run(args, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              check=check, input=input).stdout
+
+    def xdotool(self, *args):
+        return self.run(["xdotool"] + [str(a) for a in args]).decode()
+
+    def hold_key(self, key, seconds=0.2):
+        # A key held 200 ms: a polling watch cannot miss it.
+        self.xdotool("keydown", key, "sleep", str(seconds), "keyup", key)
+
+    def screenshot(self, window="root"):
+        xwd = self.run(["xwd", "-silent"] + (["-root"] if window == "root" else ["-id", str(window)]))
+        return read_ppm(subprocess.run(["convert", "xwd:-", "-depth", "8", "ppm:-"], input=xwd, stdout=subprocess.PIPE,
+                                       check=True).stdout)
+
+    def close(self):
+        for p in (self.wm, self.process):
+            if p is not None and p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
+
+# ---- the saver --------------------------------------------------------------------------------
+
+class Home:
+    """The folders a run of the saver sees: registry stand-in, data folder, Windows folder."""
+
+    def __init__(self, root, build):
+        self.root = root
+        self.build = build
+        self.config = os.path.join(root, "config")
+        self.data_home = os.path.join(root, "data")
+        self.runtime = os.path.join(root, "run")
+        self.pictures = os.path.join(root, "pictures")
+        for d in (self.config, self.data_home, self.runtime, self.pictures):
+            os.makedirs(d, exist_ok=True)
+        os.chmod(self.runtime, 0o700)
+        self.env = dict(XDG_CONFIG_HOME=self.config, XDG_DATA_HOME=self.data_home, XDG_RUNTIME_DIR=self.runtime)
+
+    def set_data_folder(self, folder):
+        subprocess.run([self.tool("velmora-registry"), "set-datafolder", folder], env=dict(os.environ, **self.env),
+                       check=True)
+
+    def set_delay(self, seconds):
+        with open(os.path.join(self.pictures, "config.ini"), "w") as f:
+            f.write("[Main]\nImageDelay=%s\n" % seconds)
+
+    def config_ini(self):
+        path = os.path.join(self.pictures, "config.ini")
+        return open(path).read() if os.path.exists(path) else None
+
+    def wallpaper(self):
+        return os.path.join(self.data_home, "velmora", "Screensaver_Wallpaper.bmp")
+
+    def tool(self, name):
+        for sub in ("src", "tools/velmora-img", "tests/e2e"):
+            path = os.path.join(self.build, sub, name)
+            if os.path.exists(path):
+                return path
+        raise Failure("not built: " + name)
+
+
+class Saver:
+    count = 0
+
+    def __init__(self, x, home, *args):
+        Saver.count += 1
+        self.ready_path = os.path.join(home.root, "ready-%d.txt" % Saver.count)
+        self.log = open(os.path.join(home.root, "saver-%d.log" % Saver.count), "w")
+        env = dict(x.env, **home.env, VELMORA_READY_FILE=self.ready_path)
+        self.process = subprocess.Popen([home.tool("velmora")] + list(args), env=env, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+
+    def lines(self):
+        try:
+            with open(self.ready_path) as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def wait_line(self, pattern, count=1, after=0):
+        """Waits until `count` lines from index `after` on match; returns the index past the last."""
+        regex = re.compile(pattern)
+
+        def seen():
+            found = 0
+            lines = self.lines()
+            for i in range(after, len(lines)):
+                if regex.fullmatch(lines[i]):
+                    found += 1
+                    if found == count:
+                        return i + 1
+            if self.process.poll() is not None:
+                raise Failure("the saver ended (code %s) while waiting for '%s'" % (self.process.returncode, pattern))
+            return None
+
+        return wait_until("'%s' x%d from the saver" % (pattern, count), seen)
+
+    def wait_exit(self, timeout=TIMEOUT):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the saver did not end")
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+
+# ---- comparisons ------------------------------------------------------------------------------
+
+def caption_box(width, height, right):
+    """Where the caption may be drawn: its cell (12 px high below 768 lines, 215 px wide in
+    Liberation Sans bold), the random shift of -2..+1, the outline and the glyphs' overhang."""
+    cx, cy, margin = 215, 12, 6
+    top = height - cy - 12 - 2 - 1 - margin
+    if right:
+        return (width - cx - 16 - 2 - 1 - margin, top, width, height)
+    return (0, top, 16 + 1 + 1 + cx + margin, height)
+
+
+def differences(a, b, skip=None):
+    check((a.width, a.height) == (b.width, b.height), "sizes differ: %dx%d and %dx%d" % (a.width, a.height, b.width, b.height))
+    count = 0
+    for y in range(a.height):
+        ra, rb = a.rows[y], b.rows[y]
+        if ra == rb:
+            continue
+        for x in range(a.width):
+            if skip and skip[0] <= x < skip[2] and skip[1] <= y < skip[3]:
+                continue
+            if ra[3 * x:3 * x + 3] != rb[3 * x:3 * x + 3]:
+                count += 1
+    return count
+
+
+def region_differences(a, b, box):
+    count = 0
+    for y in range(box[1], box[3]):
+        for x in range(box[0], box[2]):
+            if a.pixel(x, y) != b.pixel(x, y):
+                count += 1
+    return count
+
+
+# ---- the tests --------------------------------------------------------------------------------
+
+class Fixture:
+    def __init__(self, build, window_manager=False, pictures=1):
+        self.tmp = tempfile.mkdtemp(prefix="velmora-e2e-")
+        self.x = XServer(window_manager=window_manager)
+        self.home = Home(self.tmp, build)
+        self.savers = []
+        self.files = []
+        for i in range(pictures):
+            path = os.path.join(self.home.pictures, "picture%d.jpg" % i)
+            make_jpeg(path, 900 - 70 * i, 620 + 40 * i, i)
+            self.files.append(path)
+        self.home.set_data_folder(self.home.pictures)
+        self.home.set_delay(30)
+
+    def saver(self, *args):
+        s = Saver(self.x, self.home, *args)
+        self.savers.append(s)
+        return s
+
+    def show(self):
+        """A running show that polls its input."""
+        s = self.saver("/s")
+        s.wait_line("show-window")
+        s.wait_line(r"polls \d+")
+        return s
+
+    def fit(self, picture, size):
+        out = os.path.join(self.tmp, "fit-%dx%d.bmp" % size)
+        subprocess.run([self.home.tool("velmora-img"), "fit", picture, out, "--size", "%dx%d" % size], check=True)
+        return read_bmp(out)
+
+    def close(self):
+        for s in self.savers:
+            s.stop()
+        self.x.close()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def test_show_fits_the_picture_and_signs_it(f):
+    s = f.show()
+    s.wait_line("messages", count=2)  # the first picture's wipe is over
+    screen = f.x.screenshot()
+    fitted = f.fit(f.files[0], SCREEN)
+    # The screen holds the image library's own fit of the picture (mirrored on a mirrored
+    # pass) pixel for pixel, except where the caption is; the caption is in one bottom corner.
+    w, h = SCREEN
+    results = []
+    for expected in (fitted, fitted.mirrored()):
+        for right in (False, True):
+            box = caption_box(w, h, right)
+            results.append((differences(screen, expected, skip=box), region_differences(screen, expected, box), right))
+    best = min(results)
+    check(best[0] == 0, "the screen differs from the fitted picture in %d pixels outside the caption" % best[0])
+    check(best[1] > 200, "no caption in the bottom %s corner" % ("right" if best[2] else "left"))
+    f.x.hold_key("a")
+    check(s.wait_exit() == 0, "the saver failed")
+
+
+def test_a_held_key_ends_the_show(f):
+    s = f.show()
+    f.x.hold_key("space")
+    check(s.wait_exit() == 0, "the saver failed")
+
+
+def test_a_small_movement_does_not_end_the_show_a_large_one_does(f):
+    s = f.show()
+    f.x.xdotool("mousemove_relative", "--", 10, 0)
+    seen = s.wait_line(r"mouse-read 10 0 0")
+    # Ten polls and more after the one that saw the movement: the show went on.
+    s.wait_line(r"polls \d+", count=2, after=seen)
+    check(s.alive(), "a movement of 10 pixels ended the show")
+    f.x.xdotool("mousemove_relative", "--", -40, 0)
+    check(s.wait_exit() == 0, "the saver failed")
+
+
+def test_a_movement_into_the_corner_still_ends_the_show(f):
+    s = f.show()
+    w, h = SCREEN
+    location = f.x.xdotool("getmouselocation")
+    check("x:%d y:%d" % (w - 1, h - 1) in location, "the pointer is not parked in the corner: " + location)
+    f.x.xdotool("mousemove_relative", 40, 40)  # the pointer cannot move, the mouse did
+    check(s.wait_exit() == 0, "the saver failed")
+
+
+def open_menu(f, s, seconds=0.2):
+    f.x.hold_key("Escape", seconds)
+    return s.wait_line(r"menu \d+ \d+")
+
+
+def test_continue_goes_on_with_the_show(f):
+    s = f.show()
+    # Esc held past the keyboard's repeat delay (660 ms here): its repeats do not close the menu.
+    open_menu(f, s, seconds=1.2)
+    f.x.xdotool("key", "Down", "Down", "Down", "Return")
+    done = s.wait_line(r"menu-done \d+")
+    check("menu-done 103" in s.lines(), "the menu closed with %s" % s.lines()[done - 1])
+    s.wait_line(r"polls \d+", count=2, after=done)
+    check(s.alive(), "Continue ended the show")
+    f.x.hold_key("a")
+    check(s.wait_exit() == 0, "the saver failed")
+
+
+def test_set_as_desktop_background_writes_the_picture_and_shows_it_on_the_root(f):
+    s = f.show()
+    open_menu(f, s)
+    f.x.xdotool("key", "Down", "Down", "Return")
+    s.wait_line("menu-done 102")
+    s.wait_line("root-background .*Screensaver_Wallpaper.bmp")
+    check(s.alive(), "the show ended")
+    wallpaper = read_bmp(f.home.wallpaper())
+    check((wallpaper.width, wallpaper.height) == SCREEN, "the wallpaper is not of the screen's size")
+    f.x.hold_key("a")
+    check(s.wait_exit() == 0, "the saver failed")
+    # With the show gone the root window shows the picture as it was shown.
+    check(differences(f.x.screenshot(), wallpaper) == 0, "the root window does not show the wallpaper")
+    check(b"pixmap id" in f.x.run(["xprop", "-root", "_XROOTPMAP_ID"]), "_XROOTPMAP_ID is not set")
+
+
+def test_close_ends_the_show(f):
+    s = f.show()
+    open_menu(f, s)
+    f.x.xdotool("key", "Down", "Down", "Down", "Down", "Return")
+    s.wait_line("menu-done 104")
+    check(s.wait_exit() == 0, "the saver failed")
+
+
+def test_one_show_at_a_time_and_a_crashed_one_blocks_nothing(f):
+    first = f.show()
+    second = f.saver("/s")
+    check(second.wait_exit() == 0, "the second saver failed")
+    check("show-window" not in second.lines(), "the second saver showed a window")
+    os.kill(first.process.pid, signal.SIGKILL)
+    first.process.wait()
+    third = f.show()
+    f.x.hold_key("a")
+    check(third.wait_exit() == 0, "the saver failed")
+
+
+def dialog_origin(f):
+    window = f.x.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^%s$" % re.escape(TITLE)]).split()[0]
+    geometry = f.x.xdotool("getwindowgeometry", window.decode())
+    m = re.search(r"Position: (\d+),(\d+)", geometry)
+    size = re.search(r"Geometry: (\d+)x(\d+)", geometry)
+    check(size.groups() == ("397", "203"), "the dialog's client area is %sx%s" % size.groups())
+    return int(m.group(1)), int(m.group(2))
+
+
+def click(f, origin, x, y):
+    f.x.xdotool("mousemove", origin[0] + x, origin[1] + y, "click", "1")
+
+
+# The scroll bar lies at (20, 44) in the group box at (12, 5): 276 x 16; Fusion's arrow buttons
+# are 14 pixels wide.
+RIGHT_ARROW = (12 + 20 + 276 - 7, 5 + 44 + 8)
+TRACK_RIGHT = (12 + 20 + 230, 5 + 44 + 8)
+OK_BUTTON = (221 + 40, 160 + 14)
+
+
+def test_the_settings_dialog_stores_the_delay_on_ok(f):
+    os.remove(os.path.join(f.home.pictures, "config.ini"))
+    s = f.saver("/c")
+    s.wait_line("panel 5")
+    origin = dialog_origin(f)
+    click(f, origin, *RIGHT_ARROW)
+    s.wait_line("panel 6")
+    click(f, origin, *TRACK_RIGHT)
+    s.wait_line("panel 16")
+    click(f, origin, *OK_BUTTON)
+    check(s.wait_exit() == 0, "the saver failed")
+    check(f.home.config_ini() == "[Main]\nImageDelay=16\n", "config.ini holds %r" % f.home.config_ini())
+
+
+def test_cancel_writes_the_loaded_delay_back(f):
+    f.home.set_delay("016")
+    s = f.saver("/c")
+    s.wait_line("panel 16")
+    origin = dialog_origin(f)
+    click(f, origin, *RIGHT_ARROW)
+    s.wait_line("panel 17")
+    f.x.xdotool("key", "Escape")
+    check(s.wait_exit() == 0, "the saver failed")
+    check(f.home.config_ini() == "[Main]\nImageDelay=16\n", "config.ini holds %r" % f.home.config_ini())
+
+
+def test_the_preview_paints_into_the_foreign_window_and_ends_with_it(f):
+    parent = subprocess.Popen([f.home.tool("velmora-e2e-parent"), "152x112"], env=f.x.env, stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE)
+    try:
+        window = int(parent.stdout.readline())
+        s = f.saver("/p", str(window))
+        s.wait_line("preview-paint")
+        painted = f.x.screenshot(window)
+        expected = f.fit(f.files[0], (152, 112))
+        check(differences(painted, expected) == 0, "the preview differs from the fitted picture")
+        parent.stdin.write(b"destroy\n")
+        parent.stdin.flush()
+        check(s.wait_exit() == 0, "the saver failed")
+    finally:
+        parent.kill()
+        parent.wait()
+
+
+def test_an_invalid_data_folder_is_reported_and_ends_the_program(f):
+    missing = os.path.join(f.tmp, "no-such-folder")
+    f.home.set_data_folder(missing)
+    s = f.saver("/s")
+    s.wait_line("box " + TITLE)
+    # Ctrl+C copies the box the way Windows does: title, text, button.
+    f.x.xdotool("key", "ctrl+c")
+    rule = "---------------------------\n"
+    expected = (rule + TITLE + "\n" + rule + 'Invalid data folder: "%s". Please reinstall Velmora 2.1\n' % missing +
+                rule + "OK\n" + rule)
+    copied = wait_until("the box's text on the clipboard", lambda: f.x.run(
+        ["xclip", "-o", "-selection", "clipboard"], check=False).decode() or None)
+    check(copied == expected, "the box says %r" % copied)
+    f.x.xdotool("key", "Return")
+    check(s.wait_exit() == 0, "the saver failed")
+    check("show-window" not in s.lines(), "a show started")
+
+
+def test_under_a_window_manager_the_menu_stays_above_the_show(f):
+    s = f.show()
+    w, h = SCREEN
+    geometry = f.x.run(["xwininfo", "-name", TITLE]).decode()
+    check("-geometry %dx%d+0+0" % (w, h) in geometry, "the show window does not cover the screen")
+    open_menu(f, s)
+    screen = f.x.screenshot()
+    # Fusion's menu is light grey: its left margin, right of the point it opened at, shows.
+    light = sum(1 for y in range(h // 2 + 4, h // 2 + 20) for x in range(w // 2 + 2, w // 2 + 10)
+                if min(screen.pixel(x, y)) > 200)
+    check(light > 100, "the menu is not on the screen above the show")
+    f.x.xdotool("key", "Down", "Down", "Down", "Down", "Return")
+    check(s.wait_exit() == 0, "the saver failed")
+
+
+TESTS = [
+    (test_show_fits_the_picture_and_signs_it, {}),
+    (test_a_held_key_ends_the_show, {}),
+    (test_a_small_movement_does_not_end_the_show_a_large_one_does, {}),
+    (test_a_movement_into_the_corner_still_ends_the_show, {}),
+    (test_continue_goes_on_with_the_show, {}),
+    (test_set_as_desktop_background_writes_the_picture_and_shows_it_on_the_root, {}),
+    (test_close_ends_the_show, {}),
+    (test_one_show_at_a_time_and_a_crashed_one_blocks_nothing, {}),
+    (test_the_settings_dialog_stores_the_delay_on_ok, {}),
+    (test_cancel_writes_the_loaded_delay_back, {}),
+    (test_the_preview_paints_into_the_foreign_window_and_ends_with_it, {}),
+    (test_an_invalid_data_folder_is_reported_and_ends_the_program, {}),
+    (test_under_a_window_manager_the_menu_stays_above_the_show, {"window_manager": True}),
+]
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    build = os.path.abspath(sys.argv[1])
+    wanted = sys.argv[2:]
+    # The one reason to skip: no X server can be started here.
+    try:
+        XServer().close()
+    except (Failure, OSError) as e:
+        print("e2e: skipped: Xvfb cannot start (%s)" % e)
+        return 0
+    passed = failed = 0
+    for test, options in TESTS:
+        name = test.__name__
+        if wanted and not any(w in name for w in wanted):
+            continue
+        started = time.monotonic()
+        fixture = None
+        try:
+            fixture = Fixture(build, **options)
+            test(fixture)
+            passed += 1
+            print("PASS %s (%.1f s)" % (name, time.monotonic() - started), flush=True)
+        except Exception as e:  # noqa: BLE001 - every failure is reported the same way
+            failed += 1
+            print("FAIL %s: %s" % (name, e), flush=True)
+            if not isinstance(e, Failure):
+                traceback.print_exc()
+            if fixture is not None:
+                for s in fixture.savers:
+                    print("  ready lines of the saver: %s" % [l for l in s.lines() if not l.startswith("polls")][-12:])
+        finally:
+            if fixture is not None:
+                fixture.close()
+    print("e2e: %d passed, %d failed" % (passed, failed))
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
