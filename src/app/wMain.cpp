@@ -38,6 +38,9 @@ const char* const kShowRefused =
 const char* const kLinkCaption = "Click here to visit Velmora 2.1 home page";
 
 bool g_previewPainting = false;
+// Set by every mode handler: a command line that runs none (a preview without a window) must
+// still end the program rather than leave it waiting, invisible, for ever.
+bool g_modeHandled = false;
 
 // Runs an event handler; an error that leaves it is reported the framework's way and the
 // loop goes on.
@@ -102,7 +105,9 @@ void TfrmMain::UMStartup() {
     ScrSetOnConfigure(*ScrData, DoConfigure);
     ScrSetOnChangePassword(*ScrData, DoChangePassword);
     ScrSetOnInstall(*ScrData, DoInstall);
+    g_modeHandled = false;
     ScrDispatch(*ScrData);
+    if (!g_modeHandled) CloseMainForm();
   });
 }
 
@@ -155,6 +160,7 @@ void SetupDelayControls() {
 void StoreDelay() { ImageDelay = Gui().Form().ScrollPosition(); }
 
 void DoConfigure(QscrData&) {
+  g_modeHandled = true;
   MainForm& form = Gui().Form();
   form.SetBounds(SavedBounds);
   form.ShowControl(FormControl::boxDelay);
@@ -171,11 +177,13 @@ void DoConfigure(QscrData&) {
 }
 
 void DoChangePassword(QscrData& data) {
+  g_modeHandled = true;
   ScrChangePassword(data.ParentWindow);
   CloseMainForm();
 }
 
 void DoInstall(QscrData&) {
+  g_modeHandled = true;
   try {
     ScrInstall(Sys().ProgramPath());
   } catch (...) {
@@ -185,6 +193,7 @@ void DoInstall(QscrData&) {
 }
 
 void DoSaver(QscrData&) {
+  g_modeHandled = true;
   if (SemaphoreExists(kSemaphoreName)) {
     CloseMainForm();
     return;
@@ -221,6 +230,7 @@ void DoSaver(QscrData&) {
 }
 
 void DoPreviewInit(QscrData& data) {
+  g_modeHandled = true;
   PreviewBitmap = Gfx().CreateBitmap();
   LoadRandomPicture(*PreviewBitmap, PictureFolder);
   // A parent that is no window gives no size; there is then nothing to fit to.
@@ -249,6 +259,7 @@ void ResetMainFormForTests() {
   frmMain = TfrmMain();
   ScrFree(ScrData);
   g_previewPainting = false;
+  g_modeHandled = false;
   ResetPreferences();
   IniSelect("", "");
 }

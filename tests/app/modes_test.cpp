@@ -411,6 +411,16 @@ TEST_F(AppTest, WallpaperThatCannotBeWrittenEndsTheShowWithTheErrorReport) {
   EXPECT_TRUE(sys.wallpapers.empty());
 }
 
+TEST_F(AppTest, PreviewWithoutAWindowEndsTheProgram) {
+  for (const char* commandLine : {"velmora /p", "velmora /p 0"}) {
+    ResetMainFormForTests();
+    detail::ResetHostForTests();
+    Run(commandLine);
+    EXPECT_TRUE(platform.gui.formClosed) << commandLine;
+    EXPECT_EQ(platform.gui.previewLoopsRun, 0) << commandLine;
+  }
+}
+
 TEST_F(AppTest, PreviewDrawsAFittedPictureUntilTheParentGoes) {
   test::WriteFlatJpeg(data.File("only.jpg"), 80, 60, 250, 250, 0);
   platform.gui.AddForeignWindow(1234, Rect{10, 10, 162, 122});
