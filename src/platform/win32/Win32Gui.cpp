@@ -82,6 +82,19 @@ void RegisterFormClass() {
   RegisterClassA(&wc);
 }
 
+// A label takes the size of its text, as labels of the form designer do.
+void AutoSize(HWND label, HFONT font) {
+  char text[256] = {};
+  const int n = GetWindowTextA(label, text, sizeof text);
+  HDC dc = GetDC(label);
+  HGDIOBJ previous = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text, n, &size);
+  SelectObject(dc, previous);
+  ReleaseDC(label, dc);
+  SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 HFONT MakeFont(bool link) {
   // "MS Sans Serif", 8 point at 96 pixels per inch.
   return CreateFontA(-11, 0, 0, 0, link ? FW_BOLD : FW_NORMAL, FALSE, link ? TRUE : FALSE, FALSE, DEFAULT_CHARSET,
@@ -232,6 +245,7 @@ void Win32Form::CreateControls() {
   // and hide with their box.
   c_.boxDelay = make("BUTTON", "Delay", BS_GROUPBOX, 0, 12, 5, 373, 81, 0);
   c_.label1 = make("STATIC", "Delay between images (in seconds)", SS_LEFT, 0, 12 + 20, 5 + 24, 167, 13, 0);
+  AutoSize(c_.label1, font_);
   c_.scrWait = make("SCROLLBAR", "", SBS_HORZ | WS_TABSTOP, 0, 12 + 20, 5 + 44, 276, 16, 0);
   c_.panWait = make("STATIC", "", SS_CENTER | SS_CENTERIMAGE, WS_EX_STATICEDGE, 12 + 308, 5 + 42, 44, 22, 0);
   c_.btnOK = make("BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 221, 160, 80, 28, IDOK);
@@ -366,14 +380,7 @@ void Win32Form::SetLinkLabel(const std::string& caption) {
   if (c_.labURL == nullptr) return;
   SendMessageA(c_.labURL, WM_SETFONT, reinterpret_cast<WPARAM>(linkFont_), FALSE);
   SetWindowTextA(c_.labURL, caption.c_str());
-  // The label sizes itself to its text.
-  HDC dc = GetDC(c_.labURL);
-  HGDIOBJ previous = SelectObject(dc, linkFont_);
-  SIZE size{};
-  GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
-  SelectObject(dc, previous);
-  ReleaseDC(c_.labURL, dc);
-  SetWindowPos(c_.labURL, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  AutoSize(c_.labURL, linkFont_);
   InvalidateRect(c_.labURL, nullptr, TRUE);
 }
 
