@@ -111,6 +111,7 @@ int Gone(int argc, char** argv) {
 struct ChildSearch {
   const char* cls;
   int index;
+  const char* text;  // "=TEXT" picks the child by its text instead of its place
   HWND found = nullptr;
 };
 
@@ -119,12 +120,19 @@ BOOL CALLBACK FindChild(HWND h, LPARAM p) {
   char cls[256] = {};
   GetClassNameA(h, cls, sizeof cls);
   if (_stricmp(cls, s->cls) != 0) return TRUE;
-  if (s->index-- > 0) return TRUE;
+  if (s->text != nullptr) {
+    char text[512] = {};
+    GetWindowTextA(h, text, sizeof text);
+    if (std::strcmp(text, s->text) != 0) return TRUE;
+  } else if (s->index-- > 0) {
+    return TRUE;
+  }
   s->found = h;
   return FALSE;
 }
 
-// child CLASS|- TITLE|- CHILD_CLASS INDEX: the INDEX-th child of that class (0 first), as
+// child CLASS|- TITLE|- CHILD_CLASS INDEX|=TEXT: the INDEX-th child of that class in the
+// window's order of children (0 first), or the one with that text, as
 // "hwnd left top width height visible text" in screen coordinates.
 int Child(int argc, char** argv) {
   if (argc < 6) return 2;
@@ -133,7 +141,7 @@ int Child(int argc, char** argv) {
     std::printf("no window\n");
     return 1;
   }
-  ChildSearch s{argv[4], std::atoi(argv[5])};
+  ChildSearch s{argv[4], std::atoi(argv[5]), argv[5][0] == '=' ? argv[5] + 1 : nullptr};
   EnumChildWindows(top, FindChild, reinterpret_cast<LPARAM>(&s));
   if (s.found == nullptr) {
     std::printf("no child\n");
@@ -297,6 +305,15 @@ int main(int argc, char** argv) {
   if (command == "child") return Child(argc, argv);
   if (command == "boxtext") return BoxText(argc, argv);
   if (command == "shortpath") return ShortPath(argc, argv);
+  // cursor [X Y]: moves the cursor through Windows (so that Wine knows where it is), then prints
+  // where it is.
+  if (command == "cursor") {
+    if (argc >= 4) SetCursorPos(std::atoi(argv[2]), std::atoi(argv[3]));
+    POINT pt{};
+    GetCursorPos(&pt);
+    std::printf("%ld %ld\n", pt.x, pt.y);
+    return 0;
+  }
   if (command == "preview") return Preview(argc, argv);
   std::fprintf(stderr, "unknown command %s\n", command.c_str());
   return 2;

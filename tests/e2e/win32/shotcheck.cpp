@@ -1,8 +1,10 @@
-// Native helper of the Wine suite: writes the test picture and reads screenshots (binary PPM,
-// as ImageMagick's convert writes them from an xwd dump).
+// Native helper of the Wine suite: writes the test picture and reads screenshots (binary PPM).
 //   shotcheck quad WIDTH HEIGHT OUT.ppm   the test picture: red | green over blue | yellow
+//   shotcheck ppm SHOT.xwd OUT.ppm        an xwd dump of a true-colour (any masks, either byte
+//                                         order) or palette screen as PPM
 //   shotcheck fitted SHOT.ppm             the picture fills the screen, plain or mirrored, with
 //                                         the caption in a bottom corner; prints what it saw
+//   shotcheck shown SHOT.ppm              the same whatever the colours
 //   shotcheck black SHOT.ppm              the screen is black
 //   shotcheck pixel SHOT.ppm X Y          prints the pixel's red green blue
 // Exit status 0 when the check holds, 1 when it does not, 2 on bad usage or an unreadable file.
@@ -61,6 +63,81 @@ bool ReadPpm(const char* path, Picture& p) {
   return false;
 }
 
+uint32_t Big32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// One channel under its mask, widened to 8 bits.
+int Channel(uint32_t pixel, uint32_t mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (((mask >> shift) & 1u) == 0) ++shift;
+  const uint32_t max = mask >> shift;
+  return static_cast<int>(((pixel & mask) >> shift) * 255u / max);
+}
+
+// ZPixmap dumps as xwd writes them: the header and colour map in big-endian order, pixels in
+// the byte order the header names.
+bool ReadXwd(const char* path, Picture& p) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return false;
+  std::vector<uint8_t> file;
+  uint8_t chunk[65536];
+  size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) file.insert(file.end(), chunk, chunk + n);
+  std::fclose(f);
+  if (file.size() < 100) return false;
+  auto field = [&file](int i) { return Big32(file.data() + 4 * i); };
+  const uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5);
+  const uint32_t byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12), visualClass = field(13);
+  const uint32_t redMask = field(14), greenMask = field(15), blueMask = field(16), colours = field(19);
+  if (format != 2 || (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32)) return false;
+  const size_t mapAt = headerSize, pixelsAt = mapAt + static_cast<size_t>(colours) * 12;
+  if (file.size() < pixelsAt + static_cast<size_t>(bytesPerLine) * height) return false;
+  Rgb map[256];
+  for (uint32_t i = 0; i < colours; ++i) {
+    const uint8_t* e = file.data() + mapAt + 12 * i;
+    const uint32_t index = Big32(e);
+    if (index < 256) map[index] = Rgb{e[4], e[6], e[8]};
+  }
+  p.width = static_cast<int>(width);
+  p.height = static_cast<int>(height);
+  p.bytes.resize(static_cast<size_t>(width) * height * 3);
+  const int bytes = static_cast<int>(bitsPerPixel / 8);
+  if (static_cast<uint64_t>(bytes) * width > bytesPerLine) return false;
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* row = file.data() + pixelsAt + static_cast<size_t>(y) * bytesPerLine;
+    for (uint32_t x = 0; x < width; ++x) {
+      uint32_t v = 0;
+      for (int b = 0; b < bytes; ++b) {
+        const uint8_t byte = row[x * bytes + b];
+        v = byteOrder == 0 ? v | (uint32_t{byte} << (8 * b)) : (v << 8) | byte;
+      }
+      Rgb c;
+      if (visualClass == 4 || visualClass == 5) {  // TrueColor, DirectColor
+        c = Rgb{Channel(v, redMask), Channel(v, greenMask), Channel(v, blueMask)};
+      } else if (v < 256) {
+        c = map[v];
+      }
+      uint8_t* out = p.bytes.data() + (static_cast<size_t>(y) * width + x) * 3;
+      out[0] = static_cast<uint8_t>(c.r);
+      out[1] = static_cast<uint8_t>(c.g);
+      out[2] = static_cast<uint8_t>(c.b);
+    }
+  }
+  return true;
+}
+
+int XwdToPpm(int argc, char** argv) {
+  Picture p;
+  if (argc < 4 || !ReadXwd(argv[2], p)) return 2;
+  std::FILE* f = std::fopen(argv[3], "wb");
+  if (f == nullptr) return 2;
+  std::fprintf(f, "P6\n%d %d\n255\n", p.width, p.height);
+  std::fwrite(p.bytes.data(), 1, p.bytes.size(), f);
+  return std::fclose(f) == 0 ? 0 : 2;
+}
+
 bool Near(const Rgb& a, const Rgb& b, int tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
@@ -96,6 +173,28 @@ int Count(const Picture& p, int x0, int y0, int x1, int y1, const Rgb& c, int to
   return n;
 }
 
+// Every wipe is over once the picture reaches the screen's corners and its top rows (the line
+// wipe's last band) and its centre (the box-in wipe's last frame): none of them is black.
+bool Complete(const Picture& p) {
+  const int w = p.width, h = p.height;
+  const int points[][2] = {{1, 1},         {w - 2, 1},     {1, h - 2},     {w - 2, h - 2}, {w / 4, 0},
+                           {w / 4, 1},     {w / 4, 2},     {3 * w / 4, 0}, {3 * w / 4, 1}, {3 * w / 4, 2},
+                           {w / 2, h / 2}, {w / 2 - 3, h / 2 - 3}};
+  for (const auto& pt : points) {
+    const Rgb c = p.At(pt[0], pt[1]);
+    if (c.r + c.g + c.b <= 48) return false;
+  }
+  return true;
+}
+
+// The caption: light text in the bottom band, at the left or the right.
+bool Caption(const Picture& p, int& left, int& right) {
+  const int w = p.width, h = p.height, band = h - h / 8;
+  left = Count(p, 0, band, w / 2, h, kCaption, 24);
+  right = Count(p, w / 2, band, w, h, kCaption, 24);
+  return left > 40 || right > 40;
+}
+
 int Fitted(int argc, char** argv) {
   Picture p;
   if (argc < 3 || !ReadPpm(argv[2], p)) return 2;
@@ -107,18 +206,23 @@ int Fitted(int argc, char** argv) {
                      Near(br, kYellow, kTolerance);
   const bool mirrored = Near(tl, kGreen, kTolerance) && Near(tr, kRed, kTolerance) &&
                         Near(bl, kYellow, kTolerance) && Near(br, kBlue, kTolerance);
-  // The picture reaches every edge of the screen: the corners hold its colours, not black.
-  const Rgb corners[4] = {p.At(1, 1), p.At(w - 2, 1), p.At(1, h / 2 + 4), p.At(w - 2, h / 2 + 4)};
-  bool edges = true;
-  for (const Rgb& c : corners) edges = edges && (c.r + c.g + c.b) > 200;
-  // The caption: light text in the bottom band, at the left or the right.
-  const int band = h - h / 8;
-  const int left = Count(p, 0, band, w / 2, h, kCaption, 24);
-  const int right = Count(p, w / 2, band, w, h, kCaption, 24);
-  const bool caption = left > 40 || right > 40;
-  std::printf("%s, edges %s, caption pixels left %d right %d\n", plain ? "plain" : mirrored ? "mirrored" : "other",
-              edges ? "filled" : "not filled", left, right);
-  return (plain || mirrored) && edges && caption ? 0 : 1;
+  const bool complete = Complete(p);
+  int left = 0, right = 0;
+  const bool caption = Caption(p, left, right);
+  std::printf("%s, %s, caption pixels left %d right %d\n", plain ? "plain" : mirrored ? "mirrored" : "other",
+              complete ? "complete" : "not complete", left, right);
+  return (plain || mirrored) && complete && caption ? 0 : 1;
+}
+
+// The picture covers the screen and whatever wipe brought it is over, its colours aside.
+int Shown(int argc, char** argv) {
+  Picture p;
+  if (argc < 3 || !ReadPpm(argv[2], p)) return 2;
+  const bool complete = Complete(p);
+  int left = 0, right = 0;
+  const bool caption = Caption(p, left, right);
+  std::printf("%s, caption pixels left %d right %d\n", complete ? "complete" : "not complete", left, right);
+  return complete && caption ? 0 : 1;
 }
 
 int Black(int argc, char** argv) {
@@ -146,6 +250,8 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "quad") return Quad(argc, argv);
   if (command == "fitted") return Fitted(argc, argv);
+  if (command == "ppm") return XwdToPpm(argc, argv);
+  if (command == "shown") return Shown(argc, argv);
   if (command == "black") return Black(argc, argv);
   if (command == "pixel") return Pixel(argc, argv);
   return 2;
