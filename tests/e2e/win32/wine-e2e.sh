@@ -22,7 +22,7 @@ die() { echo "wine-e2e: $*" >&2; exit 1; }
 for tool in wine wineserver Xvfb xdotool xwd convert cjpeg g++; do
   command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup installs it)"
 done
-for f in velmora.scr e2e/velmora_e2ehelper.exe e2e/velmora_gditest.exe; do
+for f in velmora.scr e2e/velmora_e2ehelper.exe e2e/velmora_gditest.exe e2e/velmora_systemtest.exe; do
   [ -f "$build/$f" ] || die "$build/$f is not built (cmake --preset mingw && cmake --build build/mingw)"
 done
 
@@ -93,7 +93,8 @@ echo "wine-e2e: fresh prefix in $(($(date +%s) - t0)) s"
 
 drive=$WINEPREFIX/drive_c
 mkdir -p "$drive/velmora" "$drive/Photos"
-cp "$build/velmora.scr" "$build/e2e/velmora_e2ehelper.exe" "$build/e2e/velmora_gditest.exe" "$drive/velmora/"
+cp "$build/velmora.scr" "$build/e2e/velmora_e2ehelper.exe" "$build/e2e/velmora_gditest.exe" \
+  "$build/e2e/velmora_systemtest.exe" "$drive/velmora/"
 scr='C:\velmora\velmora.scr'
 "$work/shotcheck" quad 64 48 "$work/quad.ppm"
 cjpeg -quality 95 -outfile "$drive/Photos/quad.jpg" "$work/quad.ppm"
@@ -332,6 +333,12 @@ gdi_check() {
   fi
 }
 gdi_check 32 gdi-24bit-screen
+
+echo "== the system port"
+mkdir -p "$drive/systest"
+wine 'C:\velmora\velmora_systemtest.exe' 'C:\systest' 2>>"$log" | tr -d '\r' >"$work/systemtest.log" || true
+sed 's/^/    /' "$work/systemtest.log"
+check "the system port: $(tail -n 1 "$work/systemtest.log")" none_failed "$(tail -n 1 "$work/systemtest.log")"
 
 # ---- Colour depths -------------------------------------------------------------------------
 echo "== 16 bits per pixel"
