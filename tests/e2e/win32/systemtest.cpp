@@ -54,8 +54,9 @@ int main(int argc, char** argv) {
   const double expected = win32::DayCount(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
   Check(std::fabs(sys.Now() - expected) < 5.0 / 86400, "Now is the local time");
   const uint32_t before = sys.TickCount();
-  sys.Sleep(30);
-  Check(sys.TickCount() - before >= 25, "Sleep(30) lets the tick count move on by about 30");
+  sys.Sleep(100);
+  // The tick count may move in steps of a timer interrupt (about 16 ms).
+  Check(sys.TickCount() - before >= 80, "Sleep(100) lets the tick count move on by about 100");
 
   // Registry: strings, numbers, values of another type, missing keys.
   HKEY key = nullptr;
