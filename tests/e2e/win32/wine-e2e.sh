@@ -134,6 +134,18 @@ screen_shows() {
     [ "$(date +%s)" -lt "$deadline" ] || return 1
   done
 }
+# A screenshot of a message box once it is drawn (its middle no longer black), or after 3 s:
+# on 16-bit and 8-bit screens Wine leaves a box over the shown dialog black on the screen.
+shot_box() {
+  local x y w h deadline=$(($(date +%s) + 3))
+  read -r _ x y w h _ < <(helper find '#32770' 'Velmora 2.1' 10000) || return 0
+  while :; do
+    shot "$work/box.ppm"
+    [ "$("$work/shotcheck" pixel "$work/box.ppm" $((x + w / 2)) $((y + h - 12)))" != "0 0 0" ] && break
+    [ "$(date +%s)" -lt "$deadline" ] || break
+  done
+  keep_shot "$work/box.ppm" "$1"
+}
 show_window() { helper find TfrmMain 'Velmora 2.1' 30000 640 480 >/dev/null; }
 
 # ---- S: the show ---------------------------------------------------------------------------
@@ -296,8 +308,7 @@ start_saver /s
 box=$(helper boxtext 'Velmora 2.1' 30000)
 check "the box titled \"Velmora 2.1\" says: $box" \
   test "$box" = 'Invalid data folder: "C:\NoSuchFolder". Please reinstall Velmora 2.1'
-shot "$work/box.ppm"
-keep_shot "$work/box.ppm" invalid-folder-box
+shot_box invalid-folder-box
 xdotool key Return
 check "the program ends after the box" ended_within "$saver_pid" 15
 check "no config.ini is written anywhere" test ! -e "$drive/NoSuchFolder/config.ini"
@@ -347,8 +358,7 @@ xdotool mousemove 320 240
 start_saver /c
 box=$(helper boxtext 'Velmora 2.1' 30000)
 check "the dialog warns that shades are reduced" test "$box" = 'Your screen is not fully optimized for this screen saver. The images will show but not in full range of shades.\n\nTo view the images in full quality go to Control Panel / Display Settings and set the color depth to 24-bit or 32-bit.'
-shot "$work/box16.ppm"
-keep_shot "$work/box16.ppm" c-warning-16bit
+shot_box c-warning-16bit
 xdotool key Return
 helper gone '#32770' 'Velmora 2.1' 10000 >/dev/null || true
 check "the dialog stays usable after the warning" panel_reads 16
@@ -373,8 +383,7 @@ xdotool mousemove 320 240
 start_saver /c
 box=$(helper boxtext 'Velmora 2.1' 30000)
 check "the dialog warns that the pictures cannot be seen" test "$box" = 'Your screen is not in high-color or true-color mode which means you will not be able to see the images. Please correct this by changing settings in the Control Panel / Display Settings.'
-shot "$work/box8.ppm"
-keep_shot "$work/box8.ppm" c-warning-8bit
+shot_box c-warning-8bit
 xdotool key Return
 helper gone '#32770' 'Velmora 2.1' 10000 >/dev/null || true
 check "the dialog stays usable after the warning" panel_reads 2
