@@ -73,7 +73,7 @@ LRESULT CALLBACK PreviewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 void RegisterFormClass() {
   WNDCLASSA wc{};
   if (GetClassInfoA(ProgramInstance(), kFormClass, &wc)) return;
-  wc.style = CS_DBLCLKS;
+  wc.style = CS_DBLCLKS | CS_OWNDC;  // the form keeps its context for its canvas
   wc.lpfnWndProc = FormProc;
   wc.hInstance = ProgramInstance();
   wc.hIcon = LoadIconA(ProgramInstance(), MAKEINTRESOURCEA(kIconId));

@@ -135,7 +135,8 @@ screen_shows() {
   done
 }
 # A screenshot of a message box once it is drawn (its middle no longer black), or after 3 s:
-# on 16-bit and 8-bit screens Wine leaves a box over the shown dialog black on the screen.
+# on 16-bit and 8-bit screens a box over the shown dialog stays black in the screenshots of Wine
+# (its text and its OK work all the same).
 shot_box() {
   local x y w h deadline=$(($(date +%s) + 3))
   read -r _ x y w h _ < <(helper find '#32770' 'Velmora 2.1' 10000) || return 0
