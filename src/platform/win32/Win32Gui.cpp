@@ -1,6 +1,7 @@
 #include "platform/win32/Win32Gui.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <vector>
 
@@ -116,7 +117,13 @@ class Win32PopupMenu : public PopupMenu {
     texts_.push_back(std::vector<char>(item.text.begin(), item.text.end()));
     texts_.back().push_back('\0');
     MENUITEMINFOA info{};
-    info.cbSize = sizeof info;  // 44 bytes on 32-bit Windows
+#if defined(_WIN64)
+    info.cbSize = sizeof info;
+#else
+    // The record without its last field (hbmpItem), as every 32-bit Windows takes it.
+    static_assert(offsetof(MENUITEMINFOA, hbmpItem) == 44);
+    info.cbSize = 44;
+#endif
     info.fMask = 0x13;          // MIIM_STATE | MIIM_ID | MIIM_TYPE
     info.fType = item.separator ? MFT_SEPARATOR : MFT_STRING;
     info.fState = 0;
