@@ -1,0 +1,622 @@
+#include "platform/win32/Win32Gui.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <vector>
+
+namespace velmora::win32 {
+namespace {
+
+constexpr const char* kFormClass = "TfrmMain";
+constexpr const char* kPreviewClass = "SSaver_Preview_Class";
+constexpr const char* kPreviewTitle = "SSaver_Preview_Window";
+constexpr UINT kUmStartup = 0x08D2;  // WM_USER + 1234
+constexpr int kClientWidth = 397;
+constexpr int kClientHeight = 203;
+constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;
+constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+constexpr WORD kIconId = 1;
+
+Win32Gui* g_gui = nullptr;
+PreviewWindowProc* g_previewProc = nullptr;
+
+// Runs an event of the core from a window procedure; nothing the core raises may cross the
+// system's frames, so what gets here is reported as the framework reports it.
+template <typename Body>
+void Shielded(Body&& body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    if (g_gui != nullptr) g_gui->ReportError(e.what());
+  } catch (...) {
+    if (g_gui != nullptr) g_gui->ReportError("Unknown error.");
+  }
+}
+
+LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (g_gui == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
+  return g_gui->Form().Procedure(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK PreviewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  PreviewWindowProc* proc = g_previewProc;
+  if (proc != nullptr) {
+    bool handled = false;
+    switch (message) {
+      case WM_DESTROY:
+        Shielded([&] { handled = proc->Handle(FromHwnd(hwnd), PreviewMessage::Destroy, nullptr); });
+        break;
+      case WM_CLOSE:
+        Shielded([&] { handled = proc->Handle(FromHwnd(hwnd), PreviewMessage::Close, nullptr); });
+        break;
+      case WM_PAINT: {
+        PAINTSTRUCT ps{};
+        HDC dc = BeginPaint(hwnd, &ps);
+        {
+          Win32Canvas canvas(dc);
+          Shielded([&] { proc->Handle(FromHwnd(hwnd), PreviewMessage::Paint, &canvas); });
+        }
+        EndPaint(hwnd, &ps);
+        return 0;
+      }
+      case WM_QUIT:
+        Shielded([&] { handled = proc->Handle(FromHwnd(hwnd), PreviewMessage::Quit, nullptr); });
+        break;
+      default:
+        break;
+    }
+    if (handled) return 0;
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+void RegisterFormClass() {
+  WNDCLASSA wc{};
+  if (GetClassInfoA(ProgramInstance(), kFormClass, &wc)) return;
+  wc.style = CS_DBLCLKS | CS_OWNDC;  // the form keeps its context for its canvas
+  wc.lpfnWndProc = FormProc;
+  wc.hInstance = ProgramInstance();
+  wc.hIcon = LoadIconA(ProgramInstance(), MAKEINTRESOURCEA(kIconId));
+  wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  wc.lpszClassName = kFormClass;
+  RegisterClassA(&wc);
+}
+
+// A label takes the size of its text, as labels of the form designer do.
+void AutoSize(HWND label, HFONT font) {
+  char text[256] = {};
+  const int n = GetWindowTextA(label, text, sizeof text);
+  HDC dc = GetDC(label);
+  HGDIOBJ previous = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text, n, &size);
+  SelectObject(dc, previous);
+  ReleaseDC(label, dc);
+  SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HFONT MakeFont(bool link) {
+  // "MS Sans Serif", 8 point at 96 pixels per inch.
+  return CreateFontA(-11, 0, 0, 0, link ? FW_BOLD : FW_NORMAL, FALSE, link ? TRUE : FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                     "MS Sans Serif");
+}
+
+class Win32PopupMenu : public PopupMenu {
+ public:
+  Win32PopupMenu() : menu_(::CreatePopupMenu()) {}
+  ~Win32PopupMenu() override {
+    if (menu_ != nullptr) DestroyMenu(menu_);
+  }
+  Win32PopupMenu(const Win32PopupMenu&) = delete;
+  Win32PopupMenu& operator=(const Win32PopupMenu&) = delete;
+
+  void InsertItem(uint32_t position, const MenuItem& item) override {
+    if (menu_ == nullptr) return;
+    texts_.push_back(std::vector<char>(item.text.begin(), item.text.end()));
+    texts_.back().push_back('\0');
+    MENUITEMINFOA info{};
+#if defined(_WIN64)
+    info.cbSize = sizeof info;
+#else
+    // The record without its last field (hbmpItem), as every 32-bit Windows takes it.
+    static_assert(offsetof(MENUITEMINFOA, hbmpItem) == 44);
+    info.cbSize = 44;
+#endif
+    info.fMask = 0x13;          // MIIM_STATE | MIIM_ID | MIIM_TYPE
+    info.fType = item.separator ? MFT_SEPARATOR : MFT_STRING;
+    info.fState = 0;
+    info.wID = item.id;
+    info.dwTypeData = texts_.back().data();
+    info.cch = static_cast<UINT>(item.text.size() + 1);
+    InsertMenuItemA(menu_, position, TRUE, &info);
+  }
+
+  uint32_t Track(int32_t x, int32_t y, WindowId owner) override {
+    if (menu_ == nullptr) return 0;
+    const BOOL chosen = TrackPopupMenu(menu_, TPM_RETURNCMD, x, y, 0, ToHwnd(owner), nullptr);
+    return chosen > 0 ? static_cast<uint32_t>(chosen) : 0;
+  }
+
+ private:
+  HMENU menu_;
+  std::vector<std::vector<char>> texts_;
+};
+
+class Win32WindowCanvas : public WindowCanvas {
+ public:
+  Win32WindowCanvas(HWND hwnd, HDC dc) : hwnd_(hwnd), dc_(dc), canvas_(dc) {}
+  ~Win32WindowCanvas() override {
+    canvas_.Attach(nullptr);
+    ReleaseDC(hwnd_, dc_);
+  }
+  Win32WindowCanvas(const Win32WindowCanvas&) = delete;
+  Win32WindowCanvas& operator=(const Win32WindowCanvas&) = delete;
+  Canvas& GetCanvas() override { return canvas_; }
+
+ private:
+  HWND hwnd_;
+  HDC dc_;
+  Win32Canvas canvas_;
+};
+
+}  // namespace
+
+// ---- Image control ---------------------------------------------------------------------------
+
+Win32ImageControl::Win32ImageControl(Win32Gui& gui, int32_t width, int32_t height) : gui_(gui) {
+  picture_.SetWidth(width);
+  picture_.SetHeight(height);
+}
+
+void Win32ImageControl::Repaint() {
+  HWND hwnd = gui_.Form().Hwnd();
+  if (hwnd == nullptr) return;
+  HDC dc = GetDC(hwnd);
+  if (dc == nullptr) return;
+  PaintTo(dc);
+  ReleaseDC(hwnd, dc);
+}
+
+void Win32ImageControl::PaintTo(HDC dc) {
+  if (picture_.Empty()) return;
+  BitBlt(dc, 0, 0, picture_.Width(), picture_.Height(), picture_.Dc(), 0, 0, SRCCOPY);
+}
+
+// ---- Form ------------------------------------------------------------------------------------
+
+Win32Form::Win32Form(Win32Gui& gui) : gui_(gui) {}
+
+Win32Form::~Win32Form() {
+  DestroyWindowNow();
+  if (font_ != nullptr) DeleteObject(font_);
+  if (linkFont_ != nullptr) DeleteObject(linkFont_);
+}
+
+void Win32Form::CreateAndShow() {
+  RegisterFormClass();
+  CreateWindowNow(false);
+}
+
+void Win32Form::CreateWindowNow(bool showLook) {
+  showLook_ = showLook;
+  if (showLook) {
+    // Black, no border, no border icons, covering the screen, on top of every other window.
+    hwnd_ = CreateWindowExA(WS_EX_TOPMOST, kFormClass, caption_.c_str(), WS_POPUP | WS_CLIPCHILDREN, 0, 0,
+                            GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                            ProgramInstance(), nullptr);
+  } else {
+    RECT r{0, 0, kClientWidth, kClientHeight};
+    AdjustWindowRectEx(&r, kDialogStyle, FALSE, kDialogExStyle);
+    const int w = r.right - r.left;
+    const int h = r.bottom - r.top;
+    // Centred on the screen whatever the stored design position says.
+    const int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
+    const int y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
+    hwnd_ = CreateWindowExA(kDialogExStyle, kFormClass, caption_.c_str(), kDialogStyle, x, y, w, h, nullptr, nullptr,
+                            ProgramInstance(), nullptr);
+    if (hwnd_ != nullptr) CreateControls();
+  }
+  if (hwnd_ == nullptr) return;
+  windowDc_ = GetDC(hwnd_);
+  canvas_.Attach(windowDc_);
+  ShowWindow(hwnd_, SW_SHOW);
+  if (showLook) SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetForegroundWindow(hwnd_);
+  UpdateWindow(hwnd_);
+}
+
+void Win32Form::DestroyWindowNow() {
+  if (hwnd_ == nullptr) return;
+  canvas_.Attach(nullptr);
+  if (windowDc_ != nullptr) ReleaseDC(hwnd_, windowDc_);
+  windowDc_ = nullptr;
+  HWND old = hwnd_;
+  DestroyWindow(old);
+  hwnd_ = nullptr;
+  c_ = Controls{};
+}
+
+void Win32Form::CreateControls() {
+  if (font_ == nullptr) font_ = MakeFont(false);
+  if (linkFont_ == nullptr) linkFont_ = MakeFont(true);
+  auto make = [this](const char* cls, const char* text, DWORD style, DWORD exStyle, int x, int y, int w, int h,
+                     int id) {
+    HWND control = CreateWindowExA(exStyle, cls, text, WS_CHILD | style, x, y, w, h, hwnd_,
+                                   reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), ProgramInstance(), nullptr);
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    return control;
+  };
+  // The group boxes' contents sit beside them in the form, placed by the box's corner, and show
+  // and hide with their box.
+  c_.boxDelay = make("BUTTON", "Delay", BS_GROUPBOX, 0, 12, 5, 373, 81, 0);
+  c_.label1 = make("STATIC", "Delay between images (in seconds)", SS_LEFT, 0, 12 + 20, 5 + 24, 167, 13, 0);
+  AutoSize(c_.label1, font_);
+  c_.scrWait = make("SCROLLBAR", "", SBS_HORZ | WS_TABSTOP, 0, 12 + 20, 5 + 44, 276, 16, 0);
+  c_.panWait = make("STATIC", "", SS_CENTER | SS_CENTERIMAGE, WS_EX_STATICEDGE, 12 + 308, 5 + 42, 44, 22, 0);
+  c_.btnOK = make("BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 221, 160, 80, 28, IDOK);
+  c_.btnCancel = make("BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0, 301, 160, 80, 28, IDCANCEL);
+  c_.boxHomePage = make("BUTTON", "Home page", BS_GROUPBOX, 0, 12, 90, 373, 53, 0);
+  c_.labURL = make("STATIC", "labURL", SS_LEFT | SS_NOTIFY, 0, 12 + 20, 90 + 24, 36, 13, 0);
+  // The boxes lie beneath what they hold.
+  SetWindowPos(c_.boxDelay, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowPos(c_.boxHomePage, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  UpdateScrollBar();
+}
+
+bool Win32Form::Visible(HWND control) const {
+  return control != nullptr && (GetWindowLongA(control, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+Bounds Win32Form::GetBounds() {
+  RECT r{};
+  if (hwnd_ == nullptr || !::GetWindowRect(hwnd_, &r)) return Bounds{};
+  return Bounds{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+void Win32Form::SetBounds(const Bounds& b) {
+  if (hwnd_ != nullptr) MoveWindow(hwnd_, b.left, b.top, b.width, b.height, TRUE);
+}
+
+void Win32Form::SetCaption(const std::string& caption) {
+  caption_ = caption;
+  if (hwnd_ != nullptr) SetWindowTextA(hwnd_, caption.c_str());
+}
+
+void Win32Form::ShowControl(FormControl control) {
+  std::vector<HWND> shown;
+  switch (control) {
+    case FormControl::boxDelay:
+      shown = {c_.boxDelay, c_.label1, c_.scrWait, c_.panWait};
+      break;
+    case FormControl::boxHomePage:
+      shown = {c_.boxHomePage, c_.labURL};
+      break;
+    case FormControl::btnOK:
+      shown = {c_.btnOK};
+      break;
+    case FormControl::btnCancel:
+      shown = {c_.btnCancel};
+      break;
+  }
+  for (HWND h : shown) {
+    if (h != nullptr) ShowWindow(h, SW_SHOW);
+  }
+}
+
+void Win32Form::UpdateScrollBar() {
+  if (c_.scrWait == nullptr) return;
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_RANGE | SIF_POS | SIF_PAGE;
+  info.nMin = scrollMin_;
+  info.nMax = std::max(scrollMin_, scrollMax_);
+  info.nPage = 0;
+  info.nPos = scrollPosition_;
+  SetScrollInfo(c_.scrWait, SB_CTL, &info, TRUE);
+}
+
+void Win32Form::MoveScroll(int32_t position) {
+  position = std::clamp(position, scrollMin_, std::max(scrollMin_, scrollMax_));
+  if (position == scrollPosition_) return;
+  scrollPosition_ = position;
+  UpdateScrollBar();
+  // Every change of the position is reported, also one made by the program.
+  if (gui_.Events() != nullptr) gui_.Events()->scrWaitChange();
+}
+
+void Win32Form::SetScrollMin(int32_t min) {
+  scrollMin_ = min;
+  UpdateScrollBar();
+  if (scrollPosition_ < min) MoveScroll(min);
+}
+
+void Win32Form::SetScrollMax(int32_t max) {
+  scrollMax_ = max;
+  UpdateScrollBar();
+  if (scrollPosition_ > max) MoveScroll(max);
+}
+
+void Win32Form::SetScrollSteps(int32_t smallChange, int32_t largeChange) {
+  scrollSmall_ = smallChange;
+  scrollLarge_ = largeChange;
+}
+
+void Win32Form::SetScrollPosition(int32_t position) { MoveScroll(position); }
+
+void Win32Form::OnScroll(int code) {
+  switch (code) {
+    case SB_LINELEFT:
+      MoveScroll(scrollPosition_ - scrollSmall_);
+      break;
+    case SB_LINERIGHT:
+      MoveScroll(scrollPosition_ + scrollSmall_);
+      break;
+    case SB_PAGELEFT:
+      MoveScroll(scrollPosition_ - scrollLarge_);
+      break;
+    case SB_PAGERIGHT:
+      MoveScroll(scrollPosition_ + scrollLarge_);
+      break;
+    case SB_LEFT:
+      MoveScroll(scrollMin_);
+      break;
+    case SB_RIGHT:
+      MoveScroll(scrollMax_);
+      break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      SCROLLINFO info{};
+      info.cbSize = sizeof info;
+      info.fMask = SIF_TRACKPOS;
+      if (GetScrollInfo(c_.scrWait, SB_CTL, &info)) MoveScroll(info.nTrackPos);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Win32Form::SetPanelText(const std::string& text) {
+  if (c_.panWait != nullptr) SetWindowTextA(c_.panWait, text.c_str());
+}
+
+void Win32Form::SetLinkLabel(const std::string& caption) {
+  linkStyled_ = true;
+  if (c_.labURL == nullptr) return;
+  SendMessageA(c_.labURL, WM_SETFONT, reinterpret_cast<WPARAM>(linkFont_), FALSE);
+  SetWindowTextA(c_.labURL, caption.c_str());
+  AutoSize(c_.labURL, linkFont_);
+  InvalidateRect(c_.labURL, nullptr, TRUE);
+}
+
+void Win32Form::BecomeShowWindow() {
+  if (showLook_ && hwnd_ != nullptr) return;
+  // The platform re-creates the window for the new border: destroyed and made again, shown.
+  image_.reset();
+  recreating_ = true;
+  DestroyWindowNow();
+  recreating_ = false;
+  CreateWindowNow(true);
+}
+
+ImageControl& Win32Form::CreateImageControl() {
+  RECT r{};
+  if (hwnd_ != nullptr) GetClientRect(hwnd_, &r);
+  image_ = std::make_unique<Win32ImageControl>(gui_, r.right - r.left, r.bottom - r.top);
+  return *image_;
+}
+
+LRESULT Win32Form::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  MainFormEvents* events = gui_.Events();
+  switch (message) {
+    case kUmStartup:
+      if (events != nullptr) Shielded([&] { events->UMStartup(); });
+      return 0;
+    case WM_CLOSE:
+      if (hwnd != hwnd_) return 0;
+      if (events != nullptr && !closed_) Shielded([&] { events->FormClose(); });
+      closed_ = true;
+      // The main form closes: the application ends with it.
+      DestroyWindowNow();
+      return 0;
+    case WM_DESTROY:
+      if (!recreating_) PostQuitMessage(0);
+      return 0;
+    case WM_GETMINMAXINFO: {
+      // The form may collapse to nothing while a mode is decided.
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      info->ptMinTrackSize.x = 0;
+      info->ptMinTrackSize.y = 0;
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      RECT r{};
+      GetClientRect(hwnd, &r);
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      if (showLook_) {
+        if (image_ == nullptr) ::FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      } else {
+        ::FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+      }
+      return 1;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps{};
+      HDC dc = BeginPaint(hwnd, &ps);
+      if (showLook_ && image_ != nullptr) image_->PaintTo(dc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_HSCROLL:
+      if (reinterpret_cast<HWND>(lParam) == c_.scrWait && c_.scrWait != nullptr) {
+        OnScroll(LOWORD(wParam));
+        return 0;
+      }
+      break;
+    case WM_CTLCOLORSTATIC:
+      if (reinterpret_cast<HWND>(lParam) == c_.labURL && linkStyled_) {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, RGB(0, 0, 255));
+        SetBkMode(dc, TRANSPARENT);
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+      }
+      break;
+    case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(wParam) == c_.labURL && linkStyled_) {
+        SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32649)));  // IDC_HAND
+        return TRUE;
+      }
+      break;
+    case DM_GETDEFID:
+      if (Visible(c_.btnOK)) return MAKELRESULT(IDOK, DC_HASDEFID);
+      return 0;
+    case WM_COMMAND: {
+      const HWND from = reinterpret_cast<HWND>(lParam);
+      const WORD id = LOWORD(wParam);
+      const WORD code = HIWORD(wParam);
+      if (from != nullptr && from == c_.labURL && code == STN_CLICKED) {
+        if (events != nullptr) Shielded([&] { events->labURLClick(); });
+        return 0;
+      }
+      // Buttons answer their clicks, and Enter and Esc, only while they are shown.
+      if (id == IDOK && (from == nullptr || code == BN_CLICKED) && Visible(c_.btnOK)) {
+        if (events != nullptr) Shielded([&] { events->btnOKClick(); });
+        return 0;
+      }
+      if (id == IDCANCEL && (from == nullptr || code == BN_CLICKED) && Visible(c_.btnCancel)) {
+        if (events != nullptr) Shielded([&] { events->btnCancelClick(); });
+        return 0;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// ---- GUI -------------------------------------------------------------------------------------
+
+Win32Gui::Win32Gui(Win32Graphics& graphics) : graphics_(graphics), form_(*this) { g_gui = this; }
+
+Win32Gui::~Win32Gui() {
+  if (g_gui == this) g_gui = nullptr;
+}
+
+void Win32Gui::Run(MainFormEvents& events) {
+  events_ = &events;
+  form_.CreateAndShow();
+  if (form_.Hwnd() == nullptr) return;
+  Shielded([&] { events.FormShow(); });
+  MSG msg{};
+  // Runs until the main form has closed; a nested loop may have taken the quit message.
+  while (!form_.Closed() && !terminated_ && GetMessageA(&msg, nullptr, 0, 0) > 0) Dispatch(msg);
+  events_ = nullptr;
+}
+
+void Win32Gui::Dispatch(MSG& msg) {
+  HWND form = form_.Hwnd();
+  // The settings look answers Tab, Enter and Esc as a dialog does.
+  if (form != nullptr && form_.DialogLook() && IsDialogMessageA(form, &msg)) return;
+  TranslateMessage(&msg);
+  DispatchMessageA(&msg);
+}
+
+void Win32Gui::PostToForm(FormMessage message) {
+  HWND form = form_.Hwnd();
+  if (form == nullptr) return;  // closed: nothing hears it any more
+  PostMessageA(form, message == FormMessage::Startup ? kUmStartup : WM_CLOSE, 0, 0);
+}
+
+void Win32Gui::ProcessMessages() {
+  MSG msg{};
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      terminated_ = true;
+      return;
+    }
+    Dispatch(msg);
+  }
+}
+
+int32_t Win32Gui::ApplicationMessageBox(const std::string& text, const std::string& caption, uint32_t flags) {
+  return MessageBoxA(form_.Hwnd(), text.c_str(), caption.c_str(), flags);
+}
+
+void Win32Gui::ReportError(const char* what) {
+  std::string message = what != nullptr ? what : "";
+  if (!message.empty() && message.back() != '.') message += '.';
+  MessageBoxA(form_.Hwnd(), message.c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+}
+
+std::unique_ptr<PopupMenu> Win32Gui::CreatePopupMenu() { return std::make_unique<Win32PopupMenu>(); }
+
+int32_t Win32Gui::ShowCursor(bool show) { return ::ShowCursor(show ? TRUE : FALSE); }
+
+void Win32Gui::SetCursorPos(int32_t x, int32_t y) { ::SetCursorPos(x, y); }
+
+bool Win32Gui::GetCursorPos(int32_t& x, int32_t& y) {
+  POINT p{};
+  if (!::GetCursorPos(&p)) return false;
+  x = p.x;
+  y = p.y;
+  return true;
+}
+
+int32_t Win32Gui::ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
+int32_t Win32Gui::ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
+
+WindowId Win32Gui::FindWindowByTitle(const std::string& title) { return FromHwnd(FindWindowA(nullptr, title.c_str())); }
+
+bool Win32Gui::GetWindowRect(WindowId window, Rect& r) {
+  RECT rc{};
+  if (window == 0 || !::GetWindowRect(ToHwnd(window), &rc)) return false;
+  r = Rect{rc.left, rc.top, rc.right, rc.bottom};
+  return true;
+}
+
+std::unique_ptr<WindowCanvas> Win32Gui::GetWindowCanvas(WindowId window) {
+  HWND hwnd = ToHwnd(window);
+  if (hwnd == nullptr) return nullptr;
+  HDC dc = GetDC(hwnd);
+  if (dc == nullptr) return nullptr;
+  return std::make_unique<Win32WindowCanvas>(hwnd, dc);
+}
+
+void Win32Gui::RegisterPreviewClass(PreviewWindowProc& proc) {
+  g_previewProc = &proc;
+  WNDCLASSA wc{};
+  wc.style = CS_PARENTDC;
+  wc.lpfnWndProc = PreviewProc;
+  wc.cbClsExtra = 0;
+  wc.cbWndExtra = 0;
+  wc.hInstance = ProgramInstance();
+  wc.lpszClassName = kPreviewClass;
+  RegisterClassA(&wc);
+}
+
+WindowId Win32Gui::CreatePreviewWindow(WindowId parent, int32_t width, int32_t height) {
+  HWND child = CreateWindowExA(0, kPreviewClass, kPreviewTitle, WS_CHILD | WS_VISIBLE, 0, 0, width, height,
+                               ToHwnd(parent), nullptr, ProgramInstance(), nullptr);
+  return FromHwnd(child);
+}
+
+void Win32Gui::RunPreviewLoop() {
+  MSG msg{};
+  // Every window of the thread is served here, the main form included, until a quit arrives.
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+void Win32Gui::PostQuit() { PostQuitMessage(0); }
+
+void Win32Gui::UnregisterPreviewClass() {
+  UnregisterClassA(kPreviewClass, ProgramInstance());
+  g_previewProc = nullptr;
+}
+
+}  // namespace velmora::win32

@@ -1,0 +1,137 @@
+// The GUI port on Windows: the application loop, the main window (class "TfrmMain") with its
+// settings controls and its show look, message boxes, popup menus, cursor and screen, and the
+// preview child window with its loop.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Gui.h"
+#include "platform/win32/Win32Api.h"
+#include "platform/win32/Win32Graphics.h"
+
+namespace velmora::win32 {
+
+class Win32Gui;
+
+class Win32ImageControl : public ImageControl {
+ public:
+  Win32ImageControl(Win32Gui& gui, int32_t width, int32_t height);
+  Win32Canvas& GetCanvas() override { return picture_.GetCanvas(); }
+  void Repaint() override;
+  // Puts the picture onto a context of the window.
+  void PaintTo(HDC dc);
+
+ private:
+  Win32Gui& gui_;
+  Win32Bitmap picture_;
+};
+
+class Win32Form : public MainForm {
+ public:
+  explicit Win32Form(Win32Gui& gui);
+  ~Win32Form() override;
+  Win32Form(const Win32Form&) = delete;
+  Win32Form& operator=(const Win32Form&) = delete;
+
+  // Creates the window in its design look, centred on the screen, and shows it.
+  void CreateAndShow();
+  HWND Hwnd() const { return hwnd_; }
+  bool Closed() const { return closed_; }
+  bool DialogLook() const { return !showLook_; }
+  LRESULT Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+  WindowId Handle() override { return FromHwnd(hwnd_); }
+  Bounds GetBounds() override;
+  void SetBounds(const Bounds& b) override;
+  void SetCaption(const std::string& caption) override;
+  Win32Canvas& GetCanvas() override { return canvas_; }
+  void ShowControl(FormControl control) override;
+  void SetScrollMin(int32_t min) override;
+  void SetScrollMax(int32_t max) override;
+  void SetScrollSteps(int32_t smallChange, int32_t largeChange) override;
+  void SetScrollPosition(int32_t position) override;
+  int32_t ScrollPosition() override { return scrollPosition_; }
+  void SetPanelText(const std::string& text) override;
+  void SetLinkLabel(const std::string& caption) override;
+  void BecomeShowWindow() override;
+  ImageControl& CreateImageControl() override;
+
+ private:
+  struct Controls {
+    HWND boxDelay = nullptr, label1 = nullptr, scrWait = nullptr, panWait = nullptr;
+    HWND btnOK = nullptr, btnCancel = nullptr, boxHomePage = nullptr, labURL = nullptr;
+  };
+  void CreateWindowNow(bool showLook);
+  void DestroyWindowNow();
+  void CreateControls();
+  void MoveScroll(int32_t position);
+  void UpdateScrollBar();
+  void OnScroll(int code);
+  bool Visible(HWND control) const;
+
+  Win32Gui& gui_;
+  HWND hwnd_ = nullptr;
+  HDC windowDc_ = nullptr;
+  Win32Canvas canvas_;
+  bool showLook_ = false;
+  bool recreating_ = false;
+  bool closed_ = false;
+  std::string caption_ = "-";
+  Controls c_;
+  HFONT font_ = nullptr;
+  HFONT linkFont_ = nullptr;
+  bool linkStyled_ = false;
+  int32_t scrollMin_ = 0;
+  int32_t scrollMax_ = 100;
+  int32_t scrollSmall_ = 1;
+  int32_t scrollLarge_ = 1;
+  int32_t scrollPosition_ = 0;
+  std::unique_ptr<Win32ImageControl> image_;
+};
+
+class Win32Gui : public GuiPort {
+ public:
+  explicit Win32Gui(Win32Graphics& graphics);
+  ~Win32Gui() override;
+  Win32Gui(const Win32Gui&) = delete;
+  Win32Gui& operator=(const Win32Gui&) = delete;
+
+  void Run(MainFormEvents& events) override;
+  Win32Form& Form() override { return form_; }
+  void SetApplicationTitle(const std::string& title) override { title_ = title; }
+  std::string ApplicationTitle() override { return title_; }
+  void PostToForm(FormMessage message) override;
+  void ProcessMessages() override;
+  int32_t ApplicationMessageBox(const std::string& text, const std::string& caption, uint32_t flags) override;
+  std::unique_ptr<PopupMenu> CreatePopupMenu() override;
+  int32_t ShowCursor(bool show) override;
+  void SetCursorPos(int32_t x, int32_t y) override;
+  bool GetCursorPos(int32_t& x, int32_t& y) override;
+  int32_t ScreenWidth() override;
+  int32_t ScreenHeight() override;
+  WindowId FindWindowByTitle(const std::string& title) override;
+  bool GetWindowRect(WindowId window, Rect& r) override;
+  std::unique_ptr<WindowCanvas> GetWindowCanvas(WindowId window) override;
+  void RegisterPreviewClass(PreviewWindowProc& proc) override;
+  WindowId CreatePreviewWindow(WindowId parent, int32_t width, int32_t height) override;
+  void RunPreviewLoop() override;
+  void PostQuit() override;
+  void UnregisterPreviewClass() override;
+
+  MainFormEvents* Events() { return events_; }
+  Win32Graphics& Graphics() { return graphics_; }
+  // An error that left an event handler: the framework's report, a box owned by the form.
+  void ReportError(const char* what);
+
+ private:
+  void Dispatch(MSG& msg);
+
+  Win32Graphics& graphics_;
+  Win32Form form_;
+  MainFormEvents* events_ = nullptr;
+  std::string title_;
+  bool terminated_ = false;
+};
+
+}  // namespace velmora::win32

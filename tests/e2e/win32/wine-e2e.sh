@@ -1,0 +1,406 @@
+#!/usr/bin/env bash
+# End-to-end tests of velmora.scr (x86_64) under Wine in Xvfb: every mode the Display Properties
+# applet drives. Each step waits for a ready signal (a window appearing or going, a process
+# ending, a file or a screenshot changing), never for a fixed time; the one fixed wait is how
+# long a key is held (a tap shorter than the show's 50 ms poll is missed by design).
+# Screenshots (PNG) and logs are kept in build/wine-e2e/. Skips, with the reason, only where Xvfb
+# cannot start.
+set -euo pipefail
+cd "$(dirname "$0")/../../.."
+root=$PWD
+build=$root/build/mingw
+work=$root/build/wine-e2e
+suite_start=$(date +%s)
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); echo "ok: $*"; }
+fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
+die() { echo "wine-e2e: $*" >&2; exit 1; }
+
+for tool in wine wineserver Xvfb xdotool xwd convert cjpeg g++; do
+  command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup installs it)"
+done
+for f in velmora.scr e2e/velmora_e2ehelper.exe e2e/velmora_gditest.exe e2e/velmora_systemtest.exe; do
+  [ -f "$build/$f" ] || die "$build/$f is not built (cmake --preset mingw && cmake --build build/mingw)"
+done
+
+rm -rf "$work"
+mkdir -p "$work/shots"
+log=$work/wine.log
+g++ -std=c++20 -O2 -o "$work/shotcheck" tests/e2e/win32/shotcheck.cpp
+
+# ---- Displays ------------------------------------------------------------------------------
+xvfb_pids=()
+saver_pids=()
+cleanup() {
+  for p in "${saver_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wineserver -k 2>/dev/null || true
+  for p in "${xvfb_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+# Starts an Xvfb of the given depth; sets DISPLAY. Ready when the server writes its number.
+start_x() {
+  local depth=$1 fifo=$work/displayfd.$1
+  rm -f "$fifo"
+  : >"$fifo"
+  Xvfb -displayfd 3 -screen 0 640x480x"$depth" -nolisten tcp 3>"$fifo" >"$work/xvfb.$depth.log" 2>&1 &
+  local pid=$!
+  xvfb_pids+=("$pid")
+  for _ in $(seq 1 200); do
+    if [ -s "$fifo" ]; then
+      DISPLAY=:$(tr -dc 0-9 <"$fifo")
+      export DISPLAY
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  return 1
+}
+
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+# One Wine session per display: every Wine process of a session talks to the same X server.
+use_display() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  DISPLAY=$1
+  export DISPLAY
+  # Kept running between programs so that each one starts quickly.
+  if [ -d "$WINEPREFIX" ]; then wineserver -p; fi
+}
+
+if ! start_x 24; then
+  echo "skip: Xvfb cannot start here ($(tail -n 1 "$work/xvfb.24.log" 2>/dev/null)); the Wine suite needs a display"
+  exit 0
+fi
+display24=$DISPLAY
+start_x 16 || die "Xvfb at 16 bits per pixel does not start"
+display16=$DISPLAY
+start_x 8 || die "Xvfb at 8 bits per pixel does not start"
+display8=$DISPLAY
+
+# ---- The Windows side ----------------------------------------------------------------------
+use_display "$display24"
+t0=$(date +%s)
+wine wineboot -i >>"$log" 2>&1
+# Without a window manager, destroying a full-screen window waits unless Wine manages nothing.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$log" 2>&1
+use_display "$display24"
+echo "wine-e2e: fresh prefix in $(($(date +%s) - t0)) s"
+
+drive=$WINEPREFIX/drive_c
+mkdir -p "$drive/velmora" "$drive/Photos"
+cp "$build/velmora.scr" "$build/e2e/velmora_e2ehelper.exe" "$build/e2e/velmora_gditest.exe" \
+  "$build/e2e/velmora_systemtest.exe" "$drive/velmora/"
+scr='C:\velmora\velmora.scr'
+"$work/shotcheck" quad 64 48 "$work/quad.ppm"
+cjpeg -quality 95 -outfile "$drive/Photos/quad.jpg" "$work/quad.ppm"
+wine reg add 'HKLM\Software\Velmora 2.1' /v DataFolder /d 'C:\Photos' /f >>"$log" 2>&1
+config=$drive/Photos/config.ini
+set_delay() { printf '[Main]\r\nImageDelay=%s\r\n' "$1" >"$config"; }
+delay_in_config() { tr -d '\r' <"$config" | sed -n 's/^ImageDelay=//p'; }
+
+helper() { wine 'C:\velmora\velmora_e2ehelper.exe' "$@" 2>>"$log" | tr -d '\r'; }
+
+start_saver() {
+  wine "$scr" "$@" >>"$log" 2>&1 &
+  saver_pid=$!
+  saver_pids+=("$saver_pid")
+}
+# Waits up to $2 seconds for the process to end.
+ended_within() {
+  local pid=$1 deadline=$(($(date +%s%N) + $2 * 1000000000))
+  while kill -0 "$pid" 2>/dev/null; do
+    [ "$(date +%s%N)" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+  wait "$pid" 2>/dev/null || true
+  return 0
+}
+running() { kill -0 "$1" 2>/dev/null; }
+hold_key() { xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; }
+
+shot() { xwd -root -silent >"$work/shot.xwd" && "$work/shotcheck" ppm "$work/shot.xwd" "$1"; }
+keep_shot() { convert "ppm:$1" "$work/shots/$2.png"; }
+# Polls screenshots until `shotcheck MODE` holds (or $2 seconds pass); the last one is $work/now.ppm.
+screen_shows() {
+  local mode=$1 deadline=$(($(date +%s) + $2))
+  while :; do
+    shot "$work/now.ppm"
+    if seen=$("$work/shotcheck" "$mode" "$work/now.ppm"); then return 0; fi
+    [ "$(date +%s)" -lt "$deadline" ] || return 1
+  done
+}
+# A screenshot of a message box once it is drawn (its middle no longer black), or after 3 s:
+# on 16-bit and 8-bit screens a box over the shown dialog stays black in the screenshots of Wine
+# (its text and its OK work all the same).
+shot_box() {
+  local x y w h deadline=$(($(date +%s) + 3))
+  read -r _ x y w h _ < <(helper find '#32770' 'Velmora 2.1' 10000) || return 0
+  while :; do
+    shot "$work/box.ppm"
+    [ "$("$work/shotcheck" pixel "$work/box.ppm" $((x + w / 2)) $((y + h - 12)))" != "0 0 0" ] && break
+    [ "$(date +%s)" -lt "$deadline" ] || break
+  done
+  keep_shot "$work/box.ppm" "$1"
+}
+show_window() { helper find TfrmMain 'Velmora 2.1' 30000 640 480 >/dev/null; }
+
+# ---- S: the show ---------------------------------------------------------------------------
+echo "== S: the show (24 bits per pixel)"
+set_delay 2
+xdotool mousemove 320 240
+start_saver /s
+check "the show window covers the screen" show_window
+if screen_shows fitted 40; then
+  pass "after the first wipe the picture fills the screen with the caption ($seen)"
+  keep_shot "$work/now.ppm" s-first-wipe
+else
+  fail "after the first wipe the picture fills the screen with the caption (last: $seen)"
+  keep_shot "$work/now.ppm" s-first-wipe-failed
+fi
+hold_key a
+check "a key held for 200 ms ends the show" ended_within "$saver_pid" 15
+
+start_saver /s
+show_window || true
+xdotool mousemove_relative -- -10 -10
+# The wipe that follows polls the input after every step: a long run of checks after the move.
+screen_shows fitted 40 || true
+check "a relative mouse move of 10 pixels does not end the show" running "$saver_pid"
+xdotool mousemove_relative -- -40 -40
+check "a relative mouse move of 40 pixels ends the show" ended_within "$saver_pid" 15
+
+echo "== S: the extras menu"
+rm -f "$drive/windows/Screensaver_Wallpaper.bmp"
+start_saver /s
+show_window || true
+screen_shows fitted 40 || true
+first_look=${seen%%,*}
+menu_opens() { hold_key Escape; helper find '#32768' - 10000 >/dev/null; }
+check "Esc held opens the extras menu" menu_opens
+shot "$work/menu.ppm"
+keep_shot "$work/menu.ppm" s-extras-menu
+xdotool key Down Down Return
+file_appears() {
+  local deadline=$(($(date +%s) + $2))
+  until [ -s "$1" ]; do [ "$(date +%s)" -lt "$deadline" ] || return 1; sleep 0.05; done
+}
+check "\"Set As Desktop Background\" writes Screensaver_Wallpaper.bmp into the Windows folder" \
+  file_appears "$drive/windows/Screensaver_Wallpaper.bmp" 15
+wallpaper_named() {
+  local deadline=$(($(date +%s) + 15))
+  until wine reg query 'HKCU\Control Panel\Desktop' /v Wallpaper 2>>"$log" | tr -d '\r' |
+    grep -q 'Wallpaper *REG_SZ *C:\\windows\\Screensaver_Wallpaper.bmp$'; do
+    [ "$(date +%s)" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+check "the desktop's wallpaper setting names it (HKCU\\Control Panel\\Desktop Wallpaper)" wallpaper_named
+helper gone '#32768' - 10000 >/dev/null || true
+convert "$drive/windows/Screensaver_Wallpaper.bmp" "ppm:$work/wallpaper.ppm"
+keep_shot "$work/wallpaper.ppm" s-wallpaper-file
+check "the wallpaper file is the picture as shown, stretched to the screen with its caption" \
+  "$work/shotcheck" fitted "$work/wallpaper.ppm"
+check "the show goes on after setting the wallpaper" running "$saver_pid"
+check "Esc held opens the menu again" menu_opens
+xdotool key Down Down Down Return
+helper gone '#32768' - 10000 >/dev/null || true
+check "\"Continue\" goes on" running "$saver_pid"
+other_look() {
+  local deadline=$(($(date +%s) + 30))
+  while :; do
+    shot "$work/now.ppm"
+    if seen=$("$work/shotcheck" fitted "$work/now.ppm") && [ "${seen%%,*}" != "$first_look" ]; then return 0; fi
+    [ "$(date +%s)" -lt "$deadline" ] || return 1
+  done
+}
+check "the show goes on to the next pass, mirrored the other way than the first ($first_look before)" other_look
+keep_shot "$work/now.ppm" s-second-pass
+check "Esc held opens the menu a third time" menu_opens
+xdotool key Down Down Down Down Return
+check "\"Close\" ends the show" ended_within "$saver_pid" 15
+
+echo "== S: one show at a time"
+start_saver /s
+first=$saver_pid
+show_window || true
+start_saver /s
+check "a second /s exits at once" ended_within "$saver_pid" 15
+check "the first show runs on" running "$first"
+hold_key a
+ended_within "$first" 15 || fail "the first show ends on a key"
+
+# ---- P: the preview ------------------------------------------------------------------------
+echo "== P: the preview inside the applet's window"
+preview_ok() {
+  local out
+  out=$(helper preview "$scr" 152 112) || { echo "$out" | sed 's/^/    /'; return 1; }
+  echo "$out" | sed 's/^/    /'
+}
+check "the preview child window exists in the given parent with its size, is painted, and ends with it" preview_ok
+
+# ---- C: the settings dialog ----------------------------------------------------------------
+echo "== C: the settings dialog"
+set_delay 5
+start_saver /c
+dialog() { helper find TfrmMain 'Velmora 2.1' 30000 300 200 >/dev/null; }
+check "the dialog is shown" dialog
+panel() { helper child TfrmMain 'Velmora 2.1' Static 1 | cut -d' ' -f7-; }
+panel_reads() {
+  local deadline=$(($(date +%s) + 10))
+  until [ "$(panel)" = "$1" ]; do [ "$(date +%s)" -lt "$deadline" ] || return 1; sleep 0.05; done
+}
+check "the panel shows the loaded delay 5" panel_reads 5
+no_box() { helper gone '#32770' 'Velmora 2.1' 0 >/dev/null; }
+check "no colour-depth warning at 32 bits per pixel" no_box
+link=$(helper child TfrmMain 'Velmora 2.1' Static 2 | cut -d' ' -f6-)
+check "the link reads \"Click here to visit Velmora 2.1 home page\" and is shown" \
+  test "$link" = "1 Click here to visit Velmora 2.1 home page"
+read -r _ sx sy sw sh _ < <(helper child TfrmMain 'Velmora 2.1' ScrollBar 0)
+xdotool mousemove $((sx + sw - 8)) $((sy + sh / 2)) click 1
+check "a click on the right arrow moves the bar by 1" panel_reads 6
+xdotool mousemove $((sx + sw - 40)) $((sy + sh / 2)) click 1
+check "a click in the track moves the bar by 10" panel_reads 16
+shot "$work/dialog.ppm"
+keep_shot "$work/dialog.ppm" c-dialog
+read -r _ bx by bw bh _ < <(helper child TfrmMain 'Velmora 2.1' Button =OK)
+xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) click 1
+check "OK ends the dialog" ended_within "$saver_pid" 15
+check "OK writes the chosen delay into config.ini (16)" test "$(delay_in_config)" = 16
+
+start_saver /c
+dialog || true
+check "the dialog opens at the saved delay 16" panel_reads 16
+for _ in 1 2 3 4 5 6; do xdotool mousemove $((sx + sw - 8)) $((sy + sh / 2)) click 1; done
+check "six arrow clicks make 22" panel_reads 22
+xdotool mousemove $((sx + sw - 40)) $((sy + sh / 2)) click 1
+check "a track click from 22 stops at 30" panel_reads 30
+# At the end a right arrow does nothing; the left arrow after it shows where the bar stood.
+xdotool mousemove $((sx + sw - 8)) $((sy + sh / 2)) click 1
+xdotool mousemove $((sx + 8)) $((sy + sh / 2)) click 1
+check "the bar cannot pass 30 (right arrow, then left arrow: 29)" panel_reads 29
+xdotool key Escape
+check "Esc (Cancel) ends the dialog" ended_within "$saver_pid" 15
+check "Cancel writes the loaded value back (16)" test "$(delay_in_config)" = 16
+
+# ---- D and A -------------------------------------------------------------------------------
+echo "== D: install; A: password change"
+long='C:\Program Files\Velmora Screen Saver\velmora.scr'
+mkdir -p "$drive/Program Files/Velmora Screen Saver"
+cp "$build/velmora.scr" "$drive/Program Files/Velmora Screen Saver/"
+wine "$long" /d >>"$log" 2>&1
+short=$(helper shortpath "$long")
+installed=$(tr -d '\r' <"$drive/windows/system.ini" | sed -n '/^\[boot\]/,/^\[/s/^SCRNSAVE.EXE=//p')
+check "system.ini gets [boot] SCRNSAVE.EXE with the 8.3 path ($installed)" \
+  test -n "$installed" -a "$installed" = "$short" -a "${installed// /}" = "$installed"
+active=$(wine reg query 'HKCU\Control Panel\Desktop' /v ScreenSaveActive 2>>"$log" | tr -d '\r' | awk '/ScreenSaveActive/ {print $3}')
+check "screen saving is switched on (ScreenSaveActive $active)" test "$active" = 1
+start_saver /a 1234
+check "A on the NT family ends at once" ended_within "$saver_pid" 15
+
+# ---- The invalid data folder ---------------------------------------------------------------
+echo "== the invalid data folder"
+wine reg add 'HKLM\Software\Velmora 2.1' /v DataFolder /d 'C:\NoSuchFolder' /f >>"$log" 2>&1
+start_saver /s
+box=$(helper boxtext 'Velmora 2.1' 30000)
+check "the box titled \"Velmora 2.1\" says: $box" \
+  test "$box" = 'Invalid data folder: "C:\NoSuchFolder". Please reinstall Velmora 2.1'
+shot_box invalid-folder-box
+xdotool key Return
+check "the program ends after the box" ended_within "$saver_pid" 15
+check "no config.ini is written anywhere" test ! -e "$drive/NoSuchFolder/config.ini"
+wine reg add 'HKLM\Software\Velmora 2.1' /v DataFolder /d 'C:\Photos' /f >>"$log" 2>&1
+
+none_failed() { [[ $1 == *" passed, 0 failed" ]]; }
+gdi_check() {
+  local bits=$1 name=$2 out
+  wine 'C:\velmora\velmora_gditest.exe' "$bits" 4000 >"$work/gditest.$bits.log" 2>>"$log" &
+  local pid=$!
+  local deadline=$(($(date +%s) + 30))
+  until grep -q '^drawn' "$work/gditest.$bits.log" 2>/dev/null; do
+    [ "$(date +%s)" -lt "$deadline" ] && running "$pid" || break
+    sleep 0.05
+  done
+  shot "$work/gdi.ppm"
+  keep_shot "$work/gdi.ppm" "$name"
+  wait "$pid" || true
+  tr -d '\r' <"$work/gditest.$bits.log" | sed 's/^/    /'
+  out=$(tr -d '\r' <"$work/gditest.$bits.log" | tail -n 1)
+  check "the graphics adapter at $bits bits per pixel: $out" none_failed "$out"
+  # What the X server shows of the drawing: the four quarters of the first picture.
+  local tl tr bl br
+  tl=$("$work/shotcheck" pixel "$work/gdi.ppm" 16 12) tr=$("$work/shotcheck" pixel "$work/gdi.ppm" 48 12)
+  bl=$("$work/shotcheck" pixel "$work/gdi.ppm" 16 36) br=$("$work/shotcheck" pixel "$work/gdi.ppm" 48 36)
+  if [ "$bits" = 16 ]; then
+    # Wine 8 hands a 16-bit screen the window's pixels in another channel layout (what GDI
+    # holds, read back above, is right); the colours on this screen are not the program's.
+    echo "    (the screen at 16 bits shows $tl / $tr / $bl / $br: Wine's own conversion)"
+  else
+    check "the screen shows the drawing at $bits bits per pixel ($tl / $tr / $bl / $br)" \
+      test "$tl|$tr|$bl|$br" = "255 0 0|0 255 0|0 0 255|255 255 0"
+  fi
+}
+gdi_check 32 gdi-24bit-screen
+
+echo "== the system port"
+mkdir -p "$drive/systest"
+wine 'C:\velmora\velmora_systemtest.exe' 'C:\systest' 2>>"$log" | tr -d '\r' >"$work/systemtest.log" || true
+sed 's/^/    /' "$work/systemtest.log"
+check "the system port: $(tail -n 1 "$work/systemtest.log")" none_failed "$(tail -n 1 "$work/systemtest.log")"
+
+# ---- Colour depths -------------------------------------------------------------------------
+echo "== 16 bits per pixel"
+use_display "$display16"
+xdotool mousemove 320 240
+start_saver /c
+box=$(helper boxtext 'Velmora 2.1' 30000)
+check "the dialog warns that shades are reduced" test "$box" = 'Your screen is not fully optimized for this screen saver. The images will show but not in full range of shades.\n\nTo view the images in full quality go to Control Panel / Display Settings and set the color depth to 24-bit or 32-bit.'
+shot_box c-warning-16bit
+xdotool key Return
+helper gone '#32770' 'Velmora 2.1' 10000 >/dev/null || true
+check "the dialog stays usable after the warning" panel_reads 16
+xdotool key Escape
+check "Esc ends it" ended_within "$saver_pid" 15
+set_delay 2
+start_saver /s
+check "the show runs at 16 bits per pixel" show_window
+if screen_shows shown 40; then
+  pass "the picture fills the screen with its caption at 16 bits per pixel ($seen)"
+else
+  fail "the picture fills the screen with its caption at 16 bits per pixel (last: $seen)"
+fi
+keep_shot "$work/now.ppm" s-16bit
+hold_key a
+check "a key ends it" ended_within "$saver_pid" 15
+gdi_check 16 gdi-16bit-screen
+
+echo "== 8 bits per pixel"
+use_display "$display8"
+xdotool mousemove 320 240
+start_saver /c
+box=$(helper boxtext 'Velmora 2.1' 30000)
+check "the dialog warns that the pictures cannot be seen" test "$box" = 'Your screen is not in high-color or true-color mode which means you will not be able to see the images. Please correct this by changing settings in the Control Panel / Display Settings.'
+shot_box c-warning-8bit
+xdotool key Return
+helper gone '#32770' 'Velmora 2.1' 10000 >/dev/null || true
+check "the dialog stays usable after the warning" panel_reads 2
+xdotool key Escape
+check "Esc ends it" ended_within "$saver_pid" 15
+# Moved through Windows: Wine warps the pointer only to a place other than the one it knows.
+helper cursor 10 10 >/dev/null
+start_saver /s
+box=$(helper boxtext 'Velmora 2.1' 30000)
+check "the show refuses to run below 15 bits per pixel" test "$box" = 'Sorry, this software works only on High-Color and True-Color displays. You can adjust the color depth by running Control Panel / Display applet.'
+xdotool key Return
+check "and ends" ended_within "$saver_pid" 15
+cursor=$(helper cursor)
+check "with the cursor moved to the screen's centre ($cursor)" test "$cursor" = "320 240"
+gdi_check 8 gdi-8bit-screen
+
+echo "wine-e2e: the suite took $(($(date +%s) - suite_start)) s; screenshots in $work/shots"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
