@@ -23,7 +23,8 @@ constexpr uint64_t kBytesPerPixelBudget = 32;
 constexpr uint64_t kMaxPixelsAnyMachine = 500'000'000;
 constexpr uint64_t kUnknownMachinePixels = 100'000'000;
 // libjpeg's own memory: the coefficient buffers of a multi-scan file take 2 bytes per sample,
-// 6 per pixel for full-resolution colour, 3 for the usual halved chroma.
+// 6 per pixel for full-resolution colour, 3 for the usual halved chroma; so a progressive
+// full-resolution picture above two thirds of the pixel limit is refused at its start.
 constexpr uint64_t kDecoderBytesPerPixel = 4;
 constexpr uint64_t kDecoderMinimumMemory = uint64_t{64} << 20;
 // Huffman-coded files hold at most 512 pixels per byte (one bit per 8 x 8 block of a grey
@@ -120,7 +121,8 @@ bool DecodeInto(Bitmap& bitmap, const std::string& fileName) {
   return true;
 }
 
-// Decodes into a 24-bit image; false, with img as it was, when the file cannot be decoded.
+// Decodes into a 24-bit image; false when the file cannot be decoded (img may then hold a
+// block of undefined pixels, which its owner releases as usual).
 bool DecodeImage(const std::string& fileName, Qimage& img) {
   return DecodeJpegFile(fileName, [&img](int32_t w, int32_t h, size_t& stride) -> uint8_t* {
     if (BlockBytes(int64_t{w} * 3, h) < 0) return nullptr;
