@@ -24,6 +24,12 @@ bool LoadJpegImage(const std::string& fileName, Qimage& img);
 void FitBitmap(Bitmap& bitmap, int32_t width, int32_t height);
 // Mirrors the bitmap left to right.
 void MirrorBitmap(Bitmap& bitmap);
+// The show's road for one picture: the bitmap ends as LoadJpegBitmap, FitBitmap to width x
+// height and, when `mirrored`, MirrorBitmap would leave it. False, with the bitmap left as it
+// was, when the file cannot be decoded; a failure of the image library passes on as from
+// FitBitmap (the bitmap is then left as it was too, when it keeps 24-bit colour).
+bool PreparePicture(Bitmap& bitmap, const std::string& fileName, int32_t width, int32_t height,
+                    bool mirrored);
 // Loads one picture of the folder chosen at random; the bitmap stays as it was when there is
 // none.
 void LoadRandomPicture(Bitmap& bitmap, const std::string& folder);

@@ -1,23 +1,48 @@
-// The libjpeg decoder behind LoadJpegBitmap. Its error handling jumps (setjmp/longjmp), so it
-// lives in small C-style functions that hold nothing needing destruction across a jump.
+// The libjpeg decoder behind the picture loader. Its error handling jumps (setjmp/longjmp), so
+// it lives in small C-style functions that hold nothing needing destruction across a jump.
+//
+// Every defence against a bad file is a refusal here, before anything picture-sized exists:
+// a claimed size beyond the machine's limit, a claimed size the file is far too small to hold,
+// libjpeg's own working memory beyond a bound, a multi-scan file with too many scans.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 namespace velmora::jpeg {
 
 struct Limits {
   uint64_t maxPixels = 0;        // refused after the header when width x height is larger
-  uint64_t maxMemory = 0;        // libjpeg's own working memory
+  uint64_t maxMemory = 0;        // libjpeg's own working memory (coefficient buffers)
   int32_t maxScans = 100;        // a multi-scan file with more scans is refused
+  // A Huffman-coded picture of more than plausibleFloor pixels must bring at least one byte
+  // of file per maxPixelsPerByte pixels; 0 switches the check off.
+  uint64_t plausibleFloor = 0;
+  uint64_t maxPixelsPerByte = 0;
 };
 
 struct Header {
   uint32_t width = 0;
   uint32_t height = 0;
+  int32_t components = 0;
+  bool progressive = false;
+  bool arithmetic = false;
 };
+
+// Why a picture was not decoded.
+enum class Failure {
+  None,
+  Fatal,         // libjpeg gave up: not a JPEG, damaged beyond repair, unsupported
+  TooLarge,      // more pixels than the limit
+  Implausible,   // far more pixels than the file's size can hold
+  TooManyScans,  // a multi-scan file beyond the scan limit
+  NotBgr,        // decodes to something other than three channels
+};
+
+// The limits the picture loader decodes with on this machine.
+Limits PictureLimits();
 
 class Decoder {
  public:
@@ -26,13 +51,22 @@ class Decoder {
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
 
-  // Parses the header of a file held in memory; false for anything libjpeg refuses or a
-  // picture beyond the limits.
+  // Parses the header of a file held in memory, or read from an open file of `fileBytes`
+  // bytes (only the parts libjpeg asks for are read: junk after the picture never is). False
+  // for anything libjpeg refuses and for a picture beyond the limits.
   bool ReadHeader(const uint8_t* data, size_t size, const Limits& limits, Header& header);
+  bool ReadHeader(std::FILE* file, uint64_t fileBytes, const Limits& limits, Header& header);
+  // Starts the decompression: libjpeg makes its own buffers (and for a multi-scan file reads
+  // every scan) here, so a file that fails now has cost no picture-sized memory of the caller.
+  bool Start();
   // Decodes the whole picture as 24-bit rows (blue, green, red), `stride` bytes apart, top row
-  // first. False on a fatal error; corrupt data that libjpeg only warns about still decodes.
+  // first, starting first when Start was not called. False on a fatal error; corrupt data that
+  // libjpeg only warns about still decodes.
   bool Decode(uint8_t* rows, size_t stride);
   int32_t Warnings() const;
+  Failure LastFailure() const;
+  // libjpeg's code of the last message (its J_MESSAGE_CODE), for diagnostics and tests.
+  int32_t LastMessageCode() const;
 
   struct State;  // libjpeg's objects; defined where libjpeg is included
 

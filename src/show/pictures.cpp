@@ -22,6 +22,17 @@ constexpr uint64_t kBytesPerPixelBudget = 32;
 // Beyond this the image buffers' 32-bit byte counts could not describe the picture.
 constexpr uint64_t kMaxPixelsAnyMachine = 500'000'000;
 constexpr uint64_t kUnknownMachinePixels = 100'000'000;
+// libjpeg's own memory: the coefficient buffers of a multi-scan file take 2 bytes per sample,
+// 6 per pixel for full-resolution colour, 3 for the usual halved chroma; so a progressive
+// full-resolution picture above two thirds of the pixel limit is refused at its start.
+constexpr uint64_t kDecoderBytesPerPixel = 4;
+constexpr uint64_t kDecoderMinimumMemory = uint64_t{64} << 20;
+// Huffman-coded files hold at most 512 pixels per byte (one bit per 8 x 8 block of a grey
+// picture's only scan; encoders reach 255 at best, see docs/hardening.md); twice that is the
+// most a real file can claim. Below the floor decoding even a wholly missing picture costs
+// little, and the check is not made.
+constexpr uint64_t kMaxPixelsPerFileByte = 1024;
+constexpr uint64_t kPlausibleFloor = 4'000'000;
 
 // A Qimage released whichever way the routine is left.
 struct ScopedImage {
@@ -38,36 +49,46 @@ struct ScopedBlock {
   uint8_t* data = nullptr;
 };
 
-bool ReadWholeFile(const std::string& name, std::vector<uint8_t>& out) {
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (f == nullptr) return false;
-  out.clear();
-  uint8_t chunk[65536];
-  size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
-  const bool ok = std::ferror(f) == 0;
-  std::fclose(f);
-  return ok;
-}
+struct ScopedFile {
+  ~ScopedFile() {
+    if (file != nullptr) std::fclose(file);
+  }
+  std::FILE* file = nullptr;
+};
 
 // Decodes a JPEG file into 24-bit rows (blue, green, red) that `rows` provides once the
 // picture's size is known: it returns the first row and sets the stride, or null to give up.
+// The file is read as libjpeg asks for it: neither its size nor junk after the picture costs
+// memory.
 template <typename RowsFor>
 bool DecodeJpegFile(const std::string& fileName, RowsFor&& rows) {
-  // Only regular files: a directory or a device named *.jpg is skipped without opening it.
+  // Only regular files: a directory, a pipe or a device named *.jpg is skipped without
+  // opening it.
   if (!Sys().RegularFileExists(fileName)) return false;
-  std::vector<uint8_t> file;
-  if (!ReadWholeFile(fileName, file) || file.empty()) return false;
+  ScopedFile f;
+  f.file = std::fopen(fileName.c_str(), "rb");
+  if (f.file == nullptr) return false;
+  if (std::fseek(f.file, 0, SEEK_END) != 0) return false;
+  const long size = std::ftell(f.file);
+  if (size <= 0 || std::fseek(f.file, 0, SEEK_SET) != 0) return false;
 
   jpeg::Decoder decoder;
-  jpeg::Limits limits;
-  limits.maxPixels = MaxPicturePixels();
-  limits.maxMemory = std::max<uint64_t>(limits.maxPixels * 4, uint64_t{64} << 20);
   jpeg::Header header;
-  if (!decoder.ReadHeader(file.data(), file.size(), limits, header)) return false;
+  if (!decoder.ReadHeader(f.file, static_cast<uint64_t>(size), jpeg::PictureLimits(), header) || !decoder.Start()) {
+    return false;
+  }
   size_t stride = 0;
   uint8_t* first = rows(static_cast<int32_t>(header.width), static_cast<int32_t>(header.height), stride);
   return first != nullptr && decoder.Decode(first, stride);
+}
+
+// The byte count of `rows` rows of `bytesPerRow` bytes, or -1 when no tracked block can hold
+// them.
+int32_t BlockBytes(int64_t bytesPerRow, int64_t rows) {
+  const int64_t bytes = bytesPerRow * rows;
+  if (bytes <= 0 || bytes > INT32_MAX) return -1;
+  const int64_t allocated = MemAllocatedSize(static_cast<int32_t>(bytes));
+  return allocated > 0 && allocated <= INT32_MAX ? static_cast<int32_t>(bytes) : -1;
 }
 
 bool DecodeInto(Bitmap& bitmap, const std::string& fileName) {
@@ -81,8 +102,8 @@ bool DecodeInto(Bitmap& bitmap, const std::string& fileName) {
     width = w;
     height = h;
     stride = DibRowBytes(w, 24, 4);
-    const int64_t bytes = int64_t{stride} * h;
-    if (bytes > INT32_MAX || MemAlloc(rows.data, static_cast<int32_t>(bytes)) != 0) return nullptr;
+    const int32_t bytes = BlockBytes(stride, h);
+    if (bytes < 0 || MemAlloc(rows.data, bytes) != 0) return nullptr;
     rowStride = static_cast<size_t>(stride);
     return rows.data;
   });
@@ -100,7 +121,40 @@ bool DecodeInto(Bitmap& bitmap, const std::string& fileName) {
   return true;
 }
 
+// Decodes into a 24-bit image; false when the file cannot be decoded (img may then hold a
+// block of undefined pixels, which its owner releases as usual).
+bool DecodeImage(const std::string& fileName, Qimage& img) {
+  return DecodeJpegFile(fileName, [&img](int32_t w, int32_t h, size_t& stride) -> uint8_t* {
+    if (BlockBytes(int64_t{w} * 3, h) < 0) return nullptr;
+    ImgAlloc(img, w, h, 24);
+    stride = static_cast<size_t>(w) * 3;
+    return img.Pixels;
+  });
+}
+
+// True when a bitmap keeps every 24-bit colour drawn into it, so that reading it back gives
+// exactly the rows that were drawn.
+bool KeepsTrueColour(Bitmap& bitmap) {
+  Canvas& canvas = bitmap.GetCanvas();
+  const int32_t bits = canvas.BitsPerPixel();
+  return !canvas.HasPalette() && (bits == 24 || bits == 32);
+}
+
 }  // namespace
+
+namespace jpeg {
+
+Limits PictureLimits() {
+  Limits limits;
+  limits.maxPixels = MaxPicturePixels();
+  limits.maxMemory = std::max(limits.maxPixels * kDecoderBytesPerPixel, kDecoderMinimumMemory);
+  limits.maxScans = 100;
+  limits.plausibleFloor = kPlausibleFloor;
+  limits.maxPixelsPerByte = kMaxPixelsPerFileByte;
+  return limits;
+}
+
+}  // namespace jpeg
 
 uint64_t MaxPicturePixels() {
   const uint64_t physical = Sys().PhysicalMemoryBytes();
@@ -125,14 +179,44 @@ bool LoadJpegBitmap(Bitmap& bitmap, const std::string& fileName) {
 
 bool LoadJpegImage(const std::string& fileName, Qimage& img) {
   try {
-    return DecodeJpegFile(fileName, [&img](int32_t w, int32_t h, size_t& stride) -> uint8_t* {
-      ImgAlloc(img, w, h, 24);
-      stride = static_cast<size_t>(w) * 3;
-      return img.Pixels;
-    });
+    return DecodeImage(fileName, img);
   } catch (...) {
     return false;
   }
+}
+
+bool PreparePicture(Bitmap& bitmap, const std::string& fileName, int32_t width, int32_t height,
+                    bool mirrored) {
+  if (!KeepsTrueColour(bitmap)) {
+    // A bitmap of fewer colours changes the picture on the way in and out: the road goes
+    // through it step by step.
+    if (!LoadJpegBitmap(bitmap, fileName)) return false;
+    FitBitmap(bitmap, width, height);
+    if (mirrored) MirrorBitmap(bitmap);
+    return true;
+  }
+  // The bitmap would hand back exactly the decoded rows, so the picture is fitted and
+  // mirrored straight from them and drawn into the bitmap once, at the screen's size: no pass
+  // over the source-sized picture beyond the decoding and the fit itself.
+  ScopedImage picture;
+  try {
+    if (!DecodeImage(fileName, picture.img)) return false;
+  } catch (...) {
+    // A picture too large for the tracker is skipped like any other that cannot be loaded.
+    return false;
+  }
+  if (picture.img.Width != width || picture.img.Height != height) {
+    ScopedImage fitted;
+    ImgResample(picture.img, fitted.img, width, height);
+    // The source-sized rows go before the next step needs memory.
+    ImgSwap(picture.img, fitted.img);
+    ImgFree(fitted.img);
+  }
+  if (mirrored) ImgMirror(picture.img, picture.img);
+  bitmap.SetWidth(picture.img.Width);
+  bitmap.SetHeight(picture.img.Height);
+  ImgDraw(picture.img, bitmap.GetCanvas(), 0, 0);
+  return true;
 }
 
 void FitBitmap(Bitmap& bitmap, int32_t width, int32_t height) {

@@ -84,10 +84,10 @@ void FillCanvas(Canvas& canvas, Colour colour) { canvas.FillRect(canvas.ClipRect
 
 void ShowPicture(QcycleState& state) {
   const std::string& name = state.List[static_cast<size_t>(state.Index)];
-  if (!LoadJpegBitmap(*state.Bitmap, name)) return;
   try {
-    FitBitmap(*state.Bitmap, Gui().ScreenWidth(), Gui().ScreenHeight());
-    if (state.Mirrored) MirrorBitmap(*state.Bitmap);
+    // Load, fit and mirror in one road: the same bitmap, without passes the result does not
+    // need.
+    if (!PreparePicture(*state.Bitmap, name, Gui().ScreenWidth(), Gui().ScreenHeight(), state.Mirrored)) return;
   } catch (const EMon&) {
     // One picture the image library cannot prepare is skipped like one that cannot be
     // loaded: the screen keeps what it showed and the show goes on.

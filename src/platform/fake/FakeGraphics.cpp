@@ -114,8 +114,49 @@ class DibDecoder {
 
 // Draws the w x h block whose source top-left corner is (left, top), rows counted from the
 // top of the DIB; pixels outside the DIB, the rows in memory or the surface are left alone.
+// True-colour rows onto a true-colour surface need no colour decisions: each pixel's blue,
+// green and red bytes move as they are (the fourth byte of a 32-bit surface is 0), a row
+// segment at a time, exactly as the general path below would store them.
+bool DrawTrueColourBlock(FakeSurface& surface, int32_t x, int32_t y, int32_t w, int32_t h, int32_t left,
+                         int32_t top, const dib::Rows& rows, const DibInfo& info, DibColourUse use) {
+  const int32_t inBytes = info.header.bitCount / 8;
+  const int32_t outBytes = surface.BytesPerPixel();
+  if (use != DibColourUse::Rgb || info.header.compression != kBiRgb || (inBytes != 3 && inBytes != 4) ||
+      (surface.Format() != 24 && surface.Format() != 32)) {
+    return false;
+  }
+  // The columns that lie inside both the DIB and the surface.
+  const int64_t first = std::max<int64_t>({0, -int64_t{left}, -int64_t{x}});
+  const int64_t last = std::min<int64_t>({int64_t{w}, int64_t{rows.width} - left, int64_t{surface.Width()} - x});
+  if (first >= last) return true;
+  const auto count = static_cast<size_t>(last - first);
+  for (int32_t j = 0; j < h; ++j) {
+    const uint8_t* row = rows.Row(top + j);
+    const int32_t dy = y + j;
+    if (row == nullptr || dy < 0 || dy >= surface.Height()) continue;
+    const uint8_t* in = row + (left + first) * inBytes;
+    uint8_t* out = surface.Row(dy) + (x + first) * outBytes;
+    if (outBytes == 4) {
+      for (size_t i = 0; i < count; ++i, in += inBytes, out += 4) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+        out[3] = 0;
+      }
+    } else {
+      for (size_t i = 0; i < count; ++i, in += inBytes, out += 3) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+      }
+    }
+  }
+  return true;
+}
+
 void DrawDibBlock(FakeSurface& surface, int32_t x, int32_t y, int32_t w, int32_t h, int32_t left, int32_t top,
                   const dib::Rows& rows, const DibInfo& info, DibColourUse use, const PaletteEntries* selected) {
+  if (DrawTrueColourBlock(surface, x, y, w, h, left, top, rows, info, use)) return;
   DibDecoder decode(info, use, surface, selected);
   dib::ForEachPixel(rows, x, y, w, h, left, top, surface.Width(), surface.Height(),
                     [&](int32_t dx, int32_t dy, const uint8_t* row, int32_t sx) {
@@ -147,6 +188,8 @@ FakeSurface::FakeSurface(FakeGraphics& graphics, int32_t format, int32_t width, 
 void FakeSurface::Resize(int32_t width, int32_t height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
+  // The same size keeps every pixel: nothing to move.
+  if (width == width_ && height == height_ && !pixels_.empty()) return;
   const int32_t stride = AlignedRow(width, format_, 4);
   std::vector<uint8_t> pixels(static_cast<size_t>(stride) * height, 0);
   const int32_t keepRows = std::min(height, height_);
@@ -421,10 +464,11 @@ int32_t FakeBitmap::ReadBits(int32_t byteCount, void* dst) {
   const int32_t dataBytes = std::min(widthBytes, surface_.Stride());
   int32_t copied = 0;
   for (int32_t y = 0; y < surface_.Height() && copied < byteCount; ++y) {
-    std::vector<uint8_t> row(static_cast<size_t>(widthBytes), 0);
-    std::memcpy(row.data(), surface_.Row(y), static_cast<size_t>(dataBytes));
+    // The row's own bytes, then zeros up to the bitmap's row length; cut at byteCount.
     const int32_t n = std::min(widthBytes, byteCount - copied);
-    std::memcpy(out + copied, row.data(), static_cast<size_t>(n));
+    const int32_t data = std::min(n, dataBytes);
+    std::memcpy(out + copied, surface_.Row(y), static_cast<size_t>(data));
+    if (n > data) std::memset(out + copied + data, 0, static_cast<size_t>(n - data));
     copied += n;
   }
   return copied;

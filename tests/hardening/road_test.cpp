@@ -1,0 +1,253 @@
+// The show's road for one picture (PreparePicture) and the defences of the decoder that every
+// file meets before anything picture-sized is allocated.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "Hardening.h"
+#include "TestJpeg.h"
+#include "TestSupport.h"
+#include "base/Errors.h"
+#include "image/ImgBasic.h"
+#include "show/PictLib.h"
+
+namespace velmora {
+namespace {
+
+using test::TempDir;
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// A photograph-like picture: gradients with detail, so that any difference of road shows.
+test::JpegSpec Busy(int32_t w, int32_t h) {
+  test::JpegSpec spec;
+  spec.width = w;
+  spec.height = h;
+  spec.quality = 85;
+  spec.pixel = [w, h](int32_t x, int32_t y, uint8_t rgb[3]) {
+    rgb[0] = static_cast<uint8_t>(x * 255 / w);
+    rgb[1] = static_cast<uint8_t>((x * 7 + y * 13) % 256);
+    rgb[2] = static_cast<uint8_t>(y * 255 / h ^ (x & 8 ? 0x30 : 0));
+  };
+  return spec;
+}
+
+// A small flat picture with the options the libjpeg encoder has beyond TestJpeg's.
+std::vector<uint8_t> EncodeFlat(int32_t w, int32_t h, bool arithmetic, bool progressive, bool fullChroma) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(w);
+  cinfo.image_height = static_cast<JDIMENSION>(h);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  cinfo.arith_code = arithmetic ? TRUE : FALSE;
+  if (fullChroma) {
+    for (int c = 0; c < 3; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+  }
+  if (progressive) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> row(static_cast<size_t>(w) * 3, 100);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(buffer);
+  return out;
+}
+
+// The file with its frame header claiming another size.
+std::vector<uint8_t> WithClaimedSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height) {
+  for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    const uint8_t m = jpeg[i + 1];
+    if (jpeg[i] == 0xFF && (m == 0xC0 || m == 0xC1 || m == 0xC2 || m == 0xC9 || m == 0xCA)) {
+      jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
+      jpeg[i + 6] = static_cast<uint8_t>(height);
+      jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
+      jpeg[i + 8] = static_cast<uint8_t>(width);
+      return jpeg;
+    }
+  }
+  return jpeg;
+}
+
+// The file grown to exactly `total` bytes by comment segments after its start marker.
+std::vector<uint8_t> PaddedTo(const std::vector<uint8_t>& jpeg, size_t total) {
+  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+  size_t missing = total - jpeg.size();
+  while (missing > 0) {
+    // A segment is at least 4 bytes; leave no remainder that small.
+    size_t segment = std::min<size_t>(missing, 65537);
+    if (missing - segment != 0 && missing - segment < 4) segment -= 4;
+    const size_t length = segment - 2;
+    out.insert(out.end(), {0xFF, 0xFE, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
+    out.insert(out.end(), length - 2, 'x');
+    missing -= segment;
+  }
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+class RoadTest : public test::PlatformTest {
+ protected:
+  static std::vector<uint32_t> Raw(fake::FakeBitmap& b) {
+    std::vector<uint32_t> px;
+    for (int32_t y = 0; y < b.Height(); ++y) {
+      for (int32_t x = 0; x < b.Width(); ++x) px.push_back(b.Surface().RawPixel(x, y));
+    }
+    return px;
+  }
+  TempDir dir;
+};
+
+// The one road gives the very bitmap the three steps give, on every kind of bitmap: straight
+// from the decoded rows where the bitmap keeps 24-bit colour, step by step where it does not.
+TEST_F(RoadTest, PreparedBitmapEqualsLoadFitAndMirrorInTurn) {
+  const std::string file = test::WriteJpeg(dir.File("busy.jpg"), Busy(40, 30));
+  const struct {
+    int32_t format;
+    bool dibSection;
+  } kinds[] = {{32, false}, {24, false}, {32, true}, {24, true}, {16, false}, {15, false}, {8, false}};
+  const struct {
+    int32_t w, h;
+  } sizes[] = {{40, 30}, {24, 18}, {61, 47}, {50, 20}, {20, 45}};
+  for (const auto& kind : kinds) {
+    for (const auto& size : sizes) {
+      for (bool mirrored : {false, true}) {
+        SCOPED_TRACE(testing::Message() << kind.format << (kind.dibSection ? " dib " : " ") << size.w << "x"
+                                        << size.h << (mirrored ? " mirrored" : ""));
+        auto steps = platform.graphics.MakeBitmap(7, 5, kind.format, kind.dibSection);
+        ASSERT_TRUE(LoadJpegBitmap(*steps, file));
+        FitBitmap(*steps, size.w, size.h);
+        if (mirrored) MirrorBitmap(*steps);
+        auto road = platform.graphics.MakeBitmap(7, 5, kind.format, kind.dibSection);
+        ASSERT_TRUE(PreparePicture(*road, file, size.w, size.h, mirrored));
+        EXPECT_EQ(road->Width(), size.w);
+        EXPECT_EQ(road->Height(), size.h);
+        EXPECT_EQ(Raw(*road), Raw(*steps));
+        EXPECT_EQ(MemCount(), 0);
+      }
+    }
+  }
+}
+
+TEST_F(RoadTest, FailuresLeaveATrueColourBitmapAsItWas) {
+  const std::string file = test::WriteJpeg(dir.File("busy.jpg"), Busy(40, 30));
+  WriteBytes(dir.File("bad.jpg"), {0xFF, 0xD8, 0xFF, 0xD9});
+  auto bitmap = platform.graphics.MakeBitmap(0, 0, 32);
+  ASSERT_TRUE(PreparePicture(*bitmap, file, 16, 12, false));
+  const std::vector<uint32_t> shown = Raw(*bitmap);
+  // A file that cannot be decoded: false.
+  EXPECT_FALSE(PreparePicture(*bitmap, dir.File("bad.jpg"), 16, 12, false));
+  EXPECT_FALSE(PreparePicture(*bitmap, dir.File("missing.jpg"), 16, 12, false));
+  // A size the image library refuses: its error passes on, nothing drawn, nothing held.
+  EXPECT_THROW(PreparePicture(*bitmap, file, 0, 12, true), EMon);
+  EXPECT_EQ(bitmap->Width(), 16);
+  EXPECT_EQ(Raw(*bitmap), shown);
+  EXPECT_EQ(MemCount(), 0);
+  EXPECT_EQ(MonDepth(), 0);
+}
+
+// Huffman-coded pictures above four megapixels must bring one byte of file per 1,024 pixels;
+// arithmetic-coded ones are not weighed (a flat one takes a few hundred bytes at any size).
+TEST_F(RoadTest, ClaimedSizeMustBePlausibleForTheFilesSize) {
+  sys.physicalMemory = uint64_t{24} << 30;
+  const std::vector<uint8_t> small = test::EncodeJpeg(Busy(16, 16));
+  ASSERT_LT(small.size(), 2000u);
+  const std::vector<uint8_t> arithmetic = EncodeFlat(16, 16, true, false, false);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool loads;
+    jpeg::Failure failure;
+  } rows[] = {
+      // At the floor nothing is weighed; one row of pixels above it is.
+      {"floor", WithClaimedSize(small, 2000, 2000), true, jpeg::Failure::None},
+      {"above-floor", WithClaimedSize(small, 2001, 2000), false, jpeg::Failure::Implausible},
+      // 5,120,000 pixels need 5,000 bytes; one row more needs 5,005.
+      {"just-plausible", PaddedTo(WithClaimedSize(small, 5120, 1000), 5000), true, jpeg::Failure::None},
+      {"just-implausible", PaddedTo(WithClaimedSize(small, 5120, 1001), 5000), false, jpeg::Failure::Implausible},
+      {"arithmetic", WithClaimedSize(arithmetic, 5120, 1001), true, jpeg::Failure::None},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (std::string(r.name).find("plausible") != std::string::npos) {
+      ASSERT_EQ(r.bytes.size(), 5000u);
+    }
+    const std::string path = dir.File(std::string(r.name) + ".jpg");
+    WriteBytes(path, r.bytes);
+    const test::DecodeReport report = test::ProbeJpeg(path);
+    EXPECT_EQ(report.failure, r.failure);
+    auto bitmap = platform.graphics.MakeBitmap(0, 0, 32);
+    EXPECT_EQ(PreparePicture(*bitmap, path, 64, 48, false), r.loads);
+    EXPECT_EQ(MemCount(), 0);
+  }
+}
+
+// A progressive header whose coefficient buffers would take gigabytes (here 1.8 GB for 300
+// megapixels of full-resolution colour, above the 1.6 GB libjpeg may use on 24 GiB) fails when
+// the decompression starts, before the buffers exist.
+TEST_F(RoadTest, CoefficientBuffersBeyondTheBoundFailCleanly) {
+  sys.physicalMemory = uint64_t{24} << 30;
+  const std::vector<uint8_t> flat = EncodeFlat(16, 16, false, true, true);
+  const std::vector<uint8_t> bytes = PaddedTo(WithClaimedSize(flat, 17320, 17320), 320000);
+  WriteBytes(dir.File("coefficients.jpg"), bytes);
+  test::PeakMemory peak;
+  peak.Start();
+  const test::Clock clock;
+  const test::DecodeReport report = test::ProbeJpeg(dir.File("coefficients.jpg"));
+  auto bitmap = platform.graphics.MakeBitmap(0, 0, 32);
+  EXPECT_FALSE(PreparePicture(*bitmap, dir.File("coefficients.jpg"), 64, 48, false));
+  EXPECT_EQ(report.failure, jpeg::Failure::Fatal);
+  EXPECT_EQ(report.messageCode, JERR_NO_BACKING_STORE);
+  EXPECT_LT(clock.Seconds(), 2.0);
+  if (!test::kUnderSanitizer) {
+    EXPECT_LT(peak.PeakAbove(), int64_t{64} << 20);
+  }
+  EXPECT_EQ(MemCount(), 0);
+}
+
+TEST_F(RoadTest, LimitsOnAMachineOfTwentyFourGibibytes) {
+  sys.physicalMemory = uint64_t{24} << 30;
+  const jpeg::Limits limits = jpeg::PictureLimits();
+  EXPECT_EQ(limits.maxPixels, (uint64_t{24} << 30) / 2 / 32);  // 402,653,184
+  EXPECT_EQ(limits.maxMemory, limits.maxPixels * 4);
+  EXPECT_EQ(limits.maxScans, 100);
+  EXPECT_EQ(limits.plausibleFloor, 4'000'000u);
+  EXPECT_EQ(limits.maxPixelsPerByte, 1024u);
+  // A small machine still gives libjpeg 64 MiB.
+  sys.physicalMemory = uint64_t{256} << 20;
+  EXPECT_EQ(jpeg::PictureLimits().maxMemory, uint64_t{64} << 20);
+}
+
+// At least 100 megapixels load here: a picture of 10,000 x 10,000 (its data mostly missing,
+// which costs the decoder the same memory) is decoded, fitted and drawn.
+TEST_F(RoadTest, HundredMegapixelsLoadOnThisKindOfMachine) {
+  if (test::kUnderSanitizer) GTEST_SKIP() << "300 MB of rows under the sanitizer would take too long";
+  sys.physicalMemory = uint64_t{24} << 30;
+  const std::vector<uint8_t> small = test::EncodeJpeg(Busy(16, 16));
+  WriteBytes(dir.File("large.jpg"), PaddedTo(WithClaimedSize(small, 10000, 10000), 100'000'000 / 1024 + 1));
+  auto bitmap = platform.graphics.MakeBitmap(0, 0, 32);
+  EXPECT_TRUE(PreparePicture(*bitmap, dir.File("large.jpg"), 64, 48, true));
+  EXPECT_EQ(bitmap->Width(), 64);
+  EXPECT_EQ(MemCount(), 0);
+}
+
+}  // namespace
+}  // namespace velmora
