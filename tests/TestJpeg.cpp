@@ -7,7 +7,7 @@
 
 namespace velmora::test {
 
-std::vector<uint8_t> EncodeJpeg(const JpegSpec& spec) {
+std::vector<uint8_t> EncodeJpeg(const JpegRecipe& recipe) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr errors{};
   cinfo.err = jpeg_std_error(&errors);
@@ -15,20 +15,20 @@ std::vector<uint8_t> EncodeJpeg(const JpegSpec& spec) {
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(spec.width);
-  cinfo.image_height = static_cast<JDIMENSION>(spec.height);
-  cinfo.input_components = spec.grey ? 1 : 3;
-  cinfo.in_color_space = spec.grey ? JCS_GRAYSCALE : JCS_RGB;
+  cinfo.image_width = static_cast<JDIMENSION>(recipe.width);
+  cinfo.image_height = static_cast<JDIMENSION>(recipe.height);
+  cinfo.input_components = recipe.grey ? 1 : 3;
+  cinfo.in_color_space = recipe.grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, spec.quality, TRUE);
-  if (spec.progressive) jpeg_simple_progression(&cinfo);
+  jpeg_set_quality(&cinfo, recipe.quality, TRUE);
+  if (recipe.progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(spec.width) * 3);
-  for (int32_t y = 0; y < spec.height; ++y) {
-    for (int32_t x = 0; x < spec.width; ++x) {
+  std::vector<uint8_t> row(static_cast<size_t>(recipe.width) * 3);
+  for (int32_t y = 0; y < recipe.height; ++y) {
+    for (int32_t x = 0; x < recipe.width; ++x) {
       uint8_t rgb[3] = {128, 128, 128};
-      if (spec.pixel) spec.pixel(x, y, rgb);
-      if (spec.grey) {
+      if (recipe.pixel) recipe.pixel(x, y, rgb);
+      if (recipe.grey) {
         row[static_cast<size_t>(x)] = rgb[0];
       } else {
         row[static_cast<size_t>(x) * 3] = rgb[0];
@@ -46,8 +46,8 @@ std::vector<uint8_t> EncodeJpeg(const JpegSpec& spec) {
   return out;
 }
 
-std::string WriteJpeg(const std::string& path, const JpegSpec& spec) {
-  const std::vector<uint8_t> bytes = EncodeJpeg(spec);
+std::string WriteJpeg(const std::string& path, const JpegRecipe& recipe) {
+  const std::vector<uint8_t> bytes = EncodeJpeg(recipe);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f != nullptr) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -57,15 +57,15 @@ std::string WriteJpeg(const std::string& path, const JpegSpec& spec) {
 }
 
 std::string WriteFlatJpeg(const std::string& path, int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b) {
-  JpegSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.pixel = [r, g, b](int32_t, int32_t, uint8_t rgb[3]) {
+  JpegRecipe recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.pixel = [r, g, b](int32_t, int32_t, uint8_t rgb[3]) {
     rgb[0] = r;
     rgb[1] = g;
     rgb[2] = b;
   };
-  return WriteJpeg(path, spec);
+  return WriteJpeg(path, recipe);
 }
 
 }  // namespace velmora::test

@@ -8,7 +8,7 @@
 
 namespace velmora::test {
 
-struct JpegSpec {
+struct JpegRecipe {
   int32_t width = 32;
   int32_t height = 24;
   int32_t quality = 95;
@@ -19,9 +19,9 @@ struct JpegSpec {
 };
 
 // The JPEG file's bytes.
-std::vector<uint8_t> EncodeJpeg(const JpegSpec& spec);
+std::vector<uint8_t> EncodeJpeg(const JpegRecipe& recipe);
 // Writes the file and returns its path.
-std::string WriteJpeg(const std::string& path, const JpegSpec& spec);
+std::string WriteJpeg(const std::string& path, const JpegRecipe& recipe);
 // A picture of one colour.
 std::string WriteFlatJpeg(const std::string& path, int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b);
 

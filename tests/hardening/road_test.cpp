@@ -27,17 +27,17 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 // A photograph-like picture: gradients with detail, so that any difference of road shows.
-test::JpegSpec Busy(int32_t w, int32_t h) {
-  test::JpegSpec spec;
-  spec.width = w;
-  spec.height = h;
-  spec.quality = 85;
-  spec.pixel = [w, h](int32_t x, int32_t y, uint8_t rgb[3]) {
+test::JpegRecipe Busy(int32_t w, int32_t h) {
+  test::JpegRecipe recipe;
+  recipe.width = w;
+  recipe.height = h;
+  recipe.quality = 85;
+  recipe.pixel = [w, h](int32_t x, int32_t y, uint8_t rgb[3]) {
     rgb[0] = static_cast<uint8_t>(x * 255 / w);
     rgb[1] = static_cast<uint8_t>((x * 7 + y * 13) % 256);
     rgb[2] = static_cast<uint8_t>(y * 255 / h ^ (x & 8 ? 0x30 : 0));
   };
-  return spec;
+  return recipe;
 }
 
 // A small flat picture with the options the libjpeg encoder has beyond TestJpeg's.

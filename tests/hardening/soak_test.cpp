@@ -25,20 +25,20 @@ class SoakTest : public test::PlatformTest {
  protected:
   void MakeFolder() {
     for (int32_t k = 0; k < kGoodFiles; ++k) {
-      test::JpegSpec spec;
-      spec.width = 80 + 7 * k;
-      spec.height = 60 + 5 * (k % 13);
-      spec.quality = 70 + k % 25;
-      spec.progressive = k % 3 == 0;
-      spec.grey = k % 11 == 5;
-      spec.pixel = [k](int32_t x, int32_t y, uint8_t rgb[3]) {
+      test::JpegRecipe recipe;
+      recipe.width = 80 + 7 * k;
+      recipe.height = 60 + 5 * (k % 13);
+      recipe.quality = 70 + k % 25;
+      recipe.progressive = k % 3 == 0;
+      recipe.grey = k % 11 == 5;
+      recipe.pixel = [k](int32_t x, int32_t y, uint8_t rgb[3]) {
         rgb[0] = static_cast<uint8_t>(x * 3 + k * 11);
         rgb[1] = static_cast<uint8_t>((x ^ y) + k);
         rgb[2] = static_cast<uint8_t>(y * 5 - k);
       };
-      test::WriteJpeg(dir.File("good-" + std::to_string(k) + ".jpg"), spec);
+      test::WriteJpeg(dir.File("good-" + std::to_string(k) + ".jpg"), recipe);
     }
-    const std::vector<uint8_t> good = test::EncodeJpeg(test::JpegSpec{});
+    const std::vector<uint8_t> good = test::EncodeJpeg(test::JpegRecipe{});
     auto write = [this](const std::string& name, const std::vector<uint8_t>& bytes) {
       std::FILE* f = std::fopen(dir.File(name).c_str(), "wb");
       if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);

@@ -44,18 +44,18 @@ std::vector<uint8_t> WithClaimedSize(std::vector<uint8_t> jpeg, uint16_t width, 
 }
 
 // A photograph-like picture: gradients with detail, so that a decode difference shows.
-test::JpegSpec Busy(int32_t w, int32_t h, bool progressive = false) {
-  test::JpegSpec spec;
-  spec.width = w;
-  spec.height = h;
-  spec.quality = 85;
-  spec.progressive = progressive;
-  spec.pixel = [w, h](int32_t x, int32_t y, uint8_t rgb[3]) {
+test::JpegRecipe Busy(int32_t w, int32_t h, bool progressive = false) {
+  test::JpegRecipe recipe;
+  recipe.width = w;
+  recipe.height = h;
+  recipe.quality = 85;
+  recipe.progressive = progressive;
+  recipe.pixel = [w, h](int32_t x, int32_t y, uint8_t rgb[3]) {
     rgb[0] = static_cast<uint8_t>(x * 255 / w);
     rgb[1] = static_cast<uint8_t>((x * 7 + y * 13) % 256);
     rgb[2] = static_cast<uint8_t>(y * 255 / h ^ (x & 8 ? 0x30 : 0));
   };
-  return spec;
+  return recipe;
 }
 
 class PicturesTest : public test::PlatformTest {
@@ -180,9 +180,9 @@ TEST_F(PicturesTest, PictureBeyondTheMachinesLimitIsRefused) {
 }
 
 TEST_F(PicturesTest, FitStretchesToExactlyTheSizeAndLeavesAnEqualSizeUntouched) {
-  test::JpegSpec spec = Busy(40, 20);
+  test::JpegRecipe recipe = Busy(40, 20);
   auto bitmap = NewBitmap();
-  ASSERT_TRUE(LoadJpegBitmap(*bitmap, test::WriteJpeg(dir.File("p.jpg"), spec)));
+  ASSERT_TRUE(LoadJpegBitmap(*bitmap, test::WriteJpeg(dir.File("p.jpg"), recipe)));
   const std::vector<uint8_t> decoded = Rgb24(*bitmap);
   FitBitmap(*bitmap, 40, 20);
   EXPECT_EQ(Rgb24(*bitmap), decoded);

@@ -95,15 +95,15 @@ TEST_F(ShowTest, EachPictureStaysTheFirstMeasurementAboveTheDelay) {
 }
 
 TEST_F(ShowTest, SinglePictureAlternatesMirroredAndPlain) {
-  test::JpegSpec spec;
-  spec.width = 48;
-  spec.height = 36;
-  spec.pixel = [](int32_t x, int32_t, uint8_t rgb[3]) {
+  test::JpegRecipe recipe;
+  recipe.width = 48;
+  recipe.height = 36;
+  recipe.pixel = [](int32_t x, int32_t, uint8_t rgb[3]) {
     rgb[0] = x < 24 ? 250 : 0;
     rgb[1] = 0;
     rgb[2] = x < 24 ? 0 : 250;
   };
-  test::WriteJpeg(dir.File("halves.jpg"), spec);
+  test::WriteJpeg(dir.File("halves.jpg"), recipe);
   info.Delay = 2;
   std::vector<bool> redOnLeft;
   size_t repaintsSeen = 0;

@@ -73,15 +73,15 @@ class VelmoraImgTest : public test::PlatformTest {
 };
 
 TEST_F(VelmoraImgTest, EveryOperationOnBmpAndJpegInput) {
-  test::JpegSpec spec;
-  spec.width = 33;
-  spec.height = 21;
-  spec.pixel = [](int32_t x, int32_t y, uint8_t rgb[3]) {
+  test::JpegRecipe recipe;
+  recipe.width = 33;
+  recipe.height = 21;
+  recipe.pixel = [](int32_t x, int32_t y, uint8_t rgb[3]) {
     rgb[0] = uint8_t(x * 7);
     rgb[1] = uint8_t(y * 11);
     rgb[2] = uint8_t(x * y);
   };
-  test::WriteJpeg(dir.File("in.jpg"), spec);
+  test::WriteJpeg(dir.File("in.jpg"), recipe);
   for (int32_t bits : {8, 15, 16, 24, 32}) WriteBmp("in" + std::to_string(bits) + ".bmp", 13, 7, bits);
   const struct {
     std::string args;
@@ -121,7 +121,7 @@ TEST_F(VelmoraImgTest, BadInputGivesOneLineAndNoOutputFile) {
   dir.Write("empty.bmp", "");
   dir.Write("short.bmp", std::string("BM\x10\0\0\0", 6));
   mkdir(dir.File("folder.jpg").c_str(), 0755);
-  const std::vector<uint8_t> jpeg = test::EncodeJpeg(test::JpegSpec{});
+  const std::vector<uint8_t> jpeg = test::EncodeJpeg(test::JpegRecipe{});
   std::ofstream(dir.File("cut.jpg"), std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), 30);
   WriteBmp("in24.bmp", 4, 4, 24);
   WriteBmp("in8.bmp", 4, 4, 8);
