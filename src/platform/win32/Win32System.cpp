@@ -183,11 +183,11 @@ bool Win32System::RegularFileExists(const std::string& path) {
 
 std::vector<FoundFile> Win32System::FindFiles(const std::string& folder, const std::string& pattern) {
   std::vector<FoundFile> found;
-  std::string recipe = folder;
-  if (!recipe.empty() && recipe.back() != '\\' && recipe.back() != '/' && recipe.back() != ':') recipe += '\\';
-  recipe += pattern;
+  std::string wildcard = folder;
+  if (!wildcard.empty() && wildcard.back() != '\\' && wildcard.back() != '/' && wildcard.back() != ':') wildcard += '\\';
+  wildcard += pattern;
   WIN32_FIND_DATAA data{};
-  HANDLE search = FindFirstFileA(recipe.c_str(), &data);
+  HANDLE search = FindFirstFileA(wildcard.c_str(), &data);
   if (search == INVALID_HANDLE_VALUE) return found;
   do {
     const std::string name = data.cFileName;
