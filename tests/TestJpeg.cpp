@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include <jpeglib.h>
 
@@ -21,6 +23,10 @@ std::vector<uint8_t> EncodeJpeg(const JpegRecipe& recipe) {
   cinfo.in_color_space = recipe.grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, recipe.quality, TRUE);
+  cinfo.arith_code = recipe.arithmetic ? TRUE : FALSE;
+  if (recipe.fullChroma && !recipe.grey) {
+    for (int c = 0; c < 3; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+  }
   if (recipe.progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   std::vector<uint8_t> row(static_cast<size_t>(recipe.width) * 3);
@@ -54,6 +60,45 @@ std::string WriteJpeg(const std::string& path, const JpegRecipe& recipe) {
     std::fclose(f);
   }
   return path;
+}
+
+JpegRecipe BusyRecipe(int32_t width, int32_t height, bool progressive) {
+  JpegRecipe recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.quality = 85;
+  recipe.progressive = progressive;
+  recipe.pixel = [width, height](int32_t x, int32_t y, uint8_t rgb[3]) {
+    rgb[0] = static_cast<uint8_t>(x * 255 / width);
+    rgb[1] = static_cast<uint8_t>((x * 7 + y * 13) % 256);
+    rgb[2] = static_cast<uint8_t>(y * 255 / height ^ (x & 8 ? 0x30 : 0));
+  };
+  return recipe;
+}
+
+std::vector<uint8_t> WithClaimedSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height) {
+  for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    const uint8_t m = jpeg[i + 1];
+    // Start of frame: baseline, extended, progressive, and their arithmetic-coded forms.
+    if (jpeg[i] == 0xFF && (m == 0xC0 || m == 0xC1 || m == 0xC2 || m == 0xC9 || m == 0xCA)) {
+      jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
+      jpeg[i + 6] = static_cast<uint8_t>(height);
+      jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
+      jpeg[i + 8] = static_cast<uint8_t>(width);
+      return jpeg;
+    }
+  }
+  return jpeg;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string WriteFlatJpeg(const std::string& path, int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b) {

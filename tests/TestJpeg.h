@@ -14,6 +14,8 @@ struct JpegRecipe {
   int32_t quality = 95;
   bool progressive = false;
   bool grey = false;
+  bool arithmetic = false;  // arithmetic coding instead of Huffman tables
+  bool fullChroma = false;  // no chroma subsampling
   // The colour of a pixel as red, green, blue; a flat mid grey when unset.
   std::function<void(int32_t x, int32_t y, uint8_t rgb[3])> pixel;
 };
@@ -22,6 +24,13 @@ struct JpegRecipe {
 std::vector<uint8_t> EncodeJpeg(const JpegRecipe& recipe);
 // Writes the file and returns its path.
 std::string WriteJpeg(const std::string& path, const JpegRecipe& recipe);
+// A photograph-like picture: gradients with detail, so that a decode difference shows.
+JpegRecipe BusyRecipe(int32_t width, int32_t height, bool progressive = false);
+// The file with its frame header claiming another size.
+std::vector<uint8_t> WithClaimedSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height);
+std::vector<uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
 // A picture of one colour.
 std::string WriteFlatJpeg(const std::string& path, int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b);
 

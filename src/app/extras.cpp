@@ -15,14 +15,9 @@ namespace {
 
 // Writes the picture exactly as shown, at the bitmap's own pixel format.
 void SaveBitmapFile(Bitmap& bitmap, const std::string& path) {
-  Qimage img;
-  ImgInit(img);
-  struct Free {
-    Qimage& img;
-    ~Free() { ImgFree(img); }
-  } release{img};
-  if (ImgFromBitmap(bitmap, img) == 0) return;
-  ImgSaveBmp(img, path);
+  ScopedImage picture;
+  if (ImgFromBitmap(bitmap, picture.img) == 0) return;
+  ImgSaveBmp(picture.img, path);
 }
 
 }  // namespace

@@ -41,6 +41,15 @@ struct Qimage {
   Qimage& operator=(const Qimage&) = delete;
 };
 
+// An image released whichever way the scope holding it is left.
+struct ScopedImage {
+  ScopedImage();
+  ~ScopedImage();
+  ScopedImage(const ScopedImage&) = delete;
+  ScopedImage& operator=(const ScopedImage&) = delete;
+  Qimage img;
+};
+
 // ---- Buffer and bitmap reading ----------------------------------------------------------------
 
 void ImgInit(Qimage& img);

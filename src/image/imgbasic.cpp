@@ -13,6 +13,9 @@ int32_t BytesOf(int32_t pixelBits) { return (pixelBits + 7) / 8; }
 
 }  // namespace
 
+ScopedImage::ScopedImage() { ImgInit(img); }
+ScopedImage::~ScopedImage() { ImgFree(img); }
+
 void ImgInit(Qimage& img) {
   img.Pixels = nullptr;
   img.ByteCount = 0;

@@ -34,15 +34,6 @@ constexpr uint64_t kDecoderMinimumMemory = uint64_t{64} << 20;
 constexpr uint64_t kMaxPixelsPerFileByte = 1024;
 constexpr uint64_t kPlausibleFloor = 4'000'000;
 
-// A Qimage released whichever way the routine is left.
-struct ScopedImage {
-  ScopedImage() { ImgInit(img); }
-  ~ScopedImage() { ImgFree(img); }
-  ScopedImage(const ScopedImage&) = delete;
-  ScopedImage& operator=(const ScopedImage&) = delete;
-  Qimage img;
-};
-
 // A tracked block released whichever way the routine is left.
 struct ScopedBlock {
   ~ScopedBlock() { MemFree(data); }

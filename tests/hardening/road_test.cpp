@@ -20,71 +20,20 @@ namespace velmora {
 namespace {
 
 using test::TempDir;
+using test::WithClaimedSize;
+using test::WriteBytes;
 
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
-
-// A photograph-like picture: gradients with detail, so that any difference of road shows.
-test::JpegRecipe Busy(int32_t w, int32_t h) {
+// A small flat picture.
+std::vector<uint8_t> EncodeFlat(int32_t w, int32_t h, bool arithmetic, bool progressive, bool fullChroma) {
   test::JpegRecipe recipe;
   recipe.width = w;
   recipe.height = h;
-  recipe.quality = 85;
-  recipe.pixel = [w, h](int32_t x, int32_t y, uint8_t rgb[3]) {
-    rgb[0] = static_cast<uint8_t>(x * 255 / w);
-    rgb[1] = static_cast<uint8_t>((x * 7 + y * 13) % 256);
-    rgb[2] = static_cast<uint8_t>(y * 255 / h ^ (x & 8 ? 0x30 : 0));
-  };
-  return recipe;
-}
-
-// A small flat picture with the options the libjpeg encoder has beyond TestJpeg's.
-std::vector<uint8_t> EncodeFlat(int32_t w, int32_t h, bool arithmetic, bool progressive, bool fullChroma) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(w);
-  cinfo.image_height = static_cast<JDIMENSION>(h);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  cinfo.arith_code = arithmetic ? TRUE : FALSE;
-  if (fullChroma) {
-    for (int c = 0; c < 3; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
-  }
-  if (progressive) jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(w) * 3, 100);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&cinfo, &r, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::vector<uint8_t> out(buffer, buffer + size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(buffer);
-  return out;
-}
-
-// The file with its frame header claiming another size.
-std::vector<uint8_t> WithClaimedSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height) {
-  for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
-    const uint8_t m = jpeg[i + 1];
-    if (jpeg[i] == 0xFF && (m == 0xC0 || m == 0xC1 || m == 0xC2 || m == 0xC9 || m == 0xCA)) {
-      jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
-      jpeg[i + 6] = static_cast<uint8_t>(height);
-      jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
-      jpeg[i + 8] = static_cast<uint8_t>(width);
-      return jpeg;
-    }
-  }
-  return jpeg;
+  recipe.quality = 75;
+  recipe.arithmetic = arithmetic;
+  recipe.progressive = progressive;
+  recipe.fullChroma = fullChroma;
+  recipe.pixel = [](int32_t, int32_t, uint8_t rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 100; };
+  return test::EncodeJpeg(recipe);
 }
 
 // The file grown to exactly `total` bytes by comment segments after its start marker.
@@ -119,7 +68,7 @@ class RoadTest : public test::PlatformTest {
 // The one road gives the very bitmap the three steps give, on every kind of bitmap: straight
 // from the decoded rows where the bitmap keeps 24-bit colour, step by step where it does not.
 TEST_F(RoadTest, PreparedBitmapEqualsLoadFitAndMirrorInTurn) {
-  const std::string file = test::WriteJpeg(dir.File("busy.jpg"), Busy(40, 30));
+  const std::string file = test::WriteJpeg(dir.File("busy.jpg"), test::BusyRecipe(40, 30));
   const struct {
     int32_t format;
     bool dibSection;
@@ -148,7 +97,7 @@ TEST_F(RoadTest, PreparedBitmapEqualsLoadFitAndMirrorInTurn) {
 }
 
 TEST_F(RoadTest, FailuresLeaveATrueColourBitmapAsItWas) {
-  const std::string file = test::WriteJpeg(dir.File("busy.jpg"), Busy(40, 30));
+  const std::string file = test::WriteJpeg(dir.File("busy.jpg"), test::BusyRecipe(40, 30));
   WriteBytes(dir.File("bad.jpg"), {0xFF, 0xD8, 0xFF, 0xD9});
   auto bitmap = platform.graphics.MakeBitmap(0, 0, 32);
   ASSERT_TRUE(PreparePicture(*bitmap, file, 16, 12, false));
@@ -168,7 +117,7 @@ TEST_F(RoadTest, FailuresLeaveATrueColourBitmapAsItWas) {
 // arithmetic-coded ones are not weighed (a flat one takes a few hundred bytes at any size).
 TEST_F(RoadTest, ClaimedSizeMustBePlausibleForTheFilesSize) {
   sys.physicalMemory = uint64_t{24} << 30;
-  const std::vector<uint8_t> small = test::EncodeJpeg(Busy(16, 16));
+  const std::vector<uint8_t> small = test::EncodeJpeg(test::BusyRecipe(16, 16));
   ASSERT_LT(small.size(), 2000u);
   const std::vector<uint8_t> arithmetic = EncodeFlat(16, 16, true, false, false);
   const struct {
@@ -241,7 +190,7 @@ TEST_F(RoadTest, LimitsOnAMachineOfTwentyFourGibibytes) {
 TEST_F(RoadTest, HundredMegapixelsLoadOnThisKindOfMachine) {
   if (test::kUnderSanitizer) GTEST_SKIP() << "300 MB of rows under the sanitizer would take too long";
   sys.physicalMemory = uint64_t{24} << 30;
-  const std::vector<uint8_t> small = test::EncodeJpeg(Busy(16, 16));
+  const std::vector<uint8_t> small = test::EncodeJpeg(test::BusyRecipe(16, 16));
   WriteBytes(dir.File("large.jpg"), PaddedTo(WithClaimedSize(small, 10000, 10000), 100'000'000 / 1024 + 1));
   auto bitmap = platform.graphics.MakeBitmap(0, 0, 32);
   EXPECT_TRUE(PreparePicture(*bitmap, dir.File("large.jpg"), 64, 48, true));

@@ -13,50 +13,11 @@
 namespace velmora {
 namespace {
 
+using test::BusyRecipe;
+using test::ReadBytes;
 using test::TempDir;
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
-
-// The offset of the first start-of-frame marker's segment (after FF Cx).
-size_t FrameHeaderAt(const std::vector<uint8_t>& jpeg) {
-  for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC1 || jpeg[i + 1] == 0xC2)) return i + 2;
-  }
-  return 0;
-}
-
-// The file with its frame header claiming another size.
-std::vector<uint8_t> WithClaimedSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height) {
-  const size_t at = FrameHeaderAt(jpeg);
-  jpeg[at + 3] = static_cast<uint8_t>(height >> 8);
-  jpeg[at + 4] = static_cast<uint8_t>(height);
-  jpeg[at + 5] = static_cast<uint8_t>(width >> 8);
-  jpeg[at + 6] = static_cast<uint8_t>(width);
-  return jpeg;
-}
-
-// A photograph-like picture: gradients with detail, so that a decode difference shows.
-test::JpegRecipe Busy(int32_t w, int32_t h, bool progressive = false) {
-  test::JpegRecipe recipe;
-  recipe.width = w;
-  recipe.height = h;
-  recipe.quality = 85;
-  recipe.progressive = progressive;
-  recipe.pixel = [w, h](int32_t x, int32_t y, uint8_t rgb[3]) {
-    rgb[0] = static_cast<uint8_t>(x * 255 / w);
-    rgb[1] = static_cast<uint8_t>((x * 7 + y * 13) % 256);
-    rgb[2] = static_cast<uint8_t>(y * 255 / h ^ (x & 8 ? 0x30 : 0));
-  };
-  return recipe;
-}
+using test::WithClaimedSize;
+using test::WriteBytes;
 
 class PicturesTest : public test::PlatformTest {
  protected:
@@ -113,7 +74,7 @@ TEST_F(PicturesTest, MissingOrEmptyFolderGivesAnEmptyList) {
 TEST_F(PicturesTest, DecodesByteForByteAsDjpegDoes) {
   if (std::system("command -v djpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "djpeg (libjpeg-turbo-progs) is missing";
   for (bool progressive : {false, true}) {
-    const std::string jpg = test::WriteJpeg(dir.File("busy.jpg"), Busy(61, 47, progressive));
+    const std::string jpg = test::WriteJpeg(dir.File("busy.jpg"), BusyRecipe(61, 47, progressive));
     const std::string ppm = dir.File("busy.ppm");
     ASSERT_EQ(std::system(("djpeg -dct int -outfile '" + ppm + "' '" + jpg + "'").c_str()), 0);
     std::vector<uint8_t> expected = ReadBytes(ppm);
@@ -129,7 +90,7 @@ TEST_F(PicturesTest, DecodesByteForByteAsDjpegDoes) {
 }
 
 TEST_F(PicturesTest, FilesThatCannotBeDecodedLeaveTheBitmapAsItWas) {
-  const std::vector<uint8_t> good = test::EncodeJpeg(Busy(40, 30));
+  const std::vector<uint8_t> good = test::EncodeJpeg(BusyRecipe(40, 30));
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -159,7 +120,7 @@ TEST_F(PicturesTest, FilesThatCannotBeDecodedLeaveTheBitmapAsItWas) {
 }
 
 TEST_F(PicturesTest, FileCutShortAfterAValidHeaderStillLoads) {
-  const std::vector<uint8_t> good = test::EncodeJpeg(Busy(64, 64));
+  const std::vector<uint8_t> good = test::EncodeJpeg(BusyRecipe(64, 64));
   WriteBytes(dir.File("cut.jpg"), std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)));
   auto bitmap = NewBitmap();
   EXPECT_TRUE(LoadJpegBitmap(*bitmap, dir.File("cut.jpg")));
@@ -169,7 +130,7 @@ TEST_F(PicturesTest, FileCutShortAfterAValidHeaderStillLoads) {
 TEST_F(PicturesTest, PictureBeyondTheMachinesLimitIsRefused) {
   sys.physicalMemory = uint64_t{64} << 20;  // 64 MiB: one megapixel at most
   EXPECT_EQ(MaxPicturePixels(), (uint64_t{64} << 20) / 2 / 32);
-  const std::vector<uint8_t> good = test::EncodeJpeg(Busy(16, 16));
+  const std::vector<uint8_t> good = test::EncodeJpeg(BusyRecipe(16, 16));
   WriteBytes(dir.File("big.jpg"), WithClaimedSize(good, 1200, 1000));
   WriteBytes(dir.File("fits.jpg"), WithClaimedSize(good, 1000, 1000));
   auto bitmap = NewBitmap();
@@ -180,7 +141,7 @@ TEST_F(PicturesTest, PictureBeyondTheMachinesLimitIsRefused) {
 }
 
 TEST_F(PicturesTest, FitStretchesToExactlyTheSizeAndLeavesAnEqualSizeUntouched) {
-  test::JpegRecipe recipe = Busy(40, 20);
+  test::JpegRecipe recipe = BusyRecipe(40, 20);
   auto bitmap = NewBitmap();
   ASSERT_TRUE(LoadJpegBitmap(*bitmap, test::WriteJpeg(dir.File("p.jpg"), recipe)));
   const std::vector<uint8_t> decoded = Rgb24(*bitmap);
@@ -194,7 +155,7 @@ TEST_F(PicturesTest, FitStretchesToExactlyTheSizeAndLeavesAnEqualSizeUntouched) 
 
 TEST_F(PicturesTest, MirrorReversesEveryRow) {
   auto bitmap = NewBitmap();
-  ASSERT_TRUE(LoadJpegBitmap(*bitmap, test::WriteJpeg(dir.File("p.jpg"), Busy(24, 16))));
+  ASSERT_TRUE(LoadJpegBitmap(*bitmap, test::WriteJpeg(dir.File("p.jpg"), BusyRecipe(24, 16))));
   std::vector<Colour> before;
   for (int32_t x = 0; x < 24; ++x) before.push_back(bitmap->PixelAt(x, 5));
   MirrorBitmap(*bitmap);

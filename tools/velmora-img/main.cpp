@@ -34,14 +34,6 @@ struct Failure {
   std::string reason;
 };
 
-struct ScopedImage {
-  ScopedImage() { ImgInit(img); }
-  ~ScopedImage() { ImgFree(img); }
-  ScopedImage(const ScopedImage&) = delete;
-  ScopedImage& operator=(const ScopedImage&) = delete;
-  Qimage img;
-};
-
 bool ParseInt(const std::string& text, int32_t lo, int32_t hi, int32_t& value) {
   if (text.empty() || text.size() > 9) return false;
   int32_t v = 0;
