@@ -19,6 +19,27 @@ const char* const kRefused =
     "Sorry, this software works only on High-Color and True-Color displays. You can adjust the color depth by "
     "running Control Panel / Display applet.";
 
+// Width, height and pixel bits of a BMP file; zeros when it cannot be read.
+struct Shape {
+  int32_t width = 0, height = 0, bits = 0;
+  friend bool operator==(const Shape&, const Shape&) = default;
+  friend std::ostream& operator<<(std::ostream& o, const Shape& s) {
+    return o << s.width << " x " << s.height << " x " << s.bits;
+  }
+};
+
+Shape BmpShape(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  Qimage img;
+  ImgInit(img);
+  std::string reason;
+  Shape shape;
+  if (ImgDecodeBmp(bytes.data(), bytes.size(), img, reason)) shape = {img.Width, img.Height, img.PixelBits};
+  ImgFree(img);
+  return shape;
+}
+
 class AppTest : public test::PlatformTest {
  protected:
   void SetUp() override {
@@ -380,16 +401,7 @@ TEST_F(AppTest, ExtrasMenuAnswers) {
     if (r.wallpaper) {
       const std::string path = win.path() + "/Screensaver_Wallpaper.bmp";
       EXPECT_EQ(local.system.wallpapers, std::vector<std::string>{path});
-      std::ifstream in(path, std::ios::binary);
-      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-      Qimage img;
-      ImgInit(img);
-      std::string reason;
-      ASSERT_TRUE(ImgDecodeBmp(bytes.data(), bytes.size(), img, reason)) << reason;
-      EXPECT_EQ(img.Width, 64);
-      EXPECT_EQ(img.Height, 48);
-      EXPECT_EQ(img.PixelBits, 32);  // the bitmap's own format
-      ImgFree(img);
+      EXPECT_EQ(BmpShape(path), (Shape{64, 48, 32}));  // the bitmap's own format
     } else {
       EXPECT_TRUE(local.system.wallpapers.empty()) << what;
     }
@@ -556,15 +568,7 @@ TEST_F(AppTest, ASkippedPictureLeavesTheSavedWallpaperAsShownOnEveryDepth) {
     RunApplication();
     SCOPED_TRACE(depth);
     ASSERT_EQ(local.system.wallpapers.size(), 1u);
-    std::ifstream in(local.system.wallpapers[0], std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    Qimage img;
-    ImgInit(img);
-    std::string reason;
-    ASSERT_TRUE(ImgDecodeBmp(bytes.data(), bytes.size(), img, reason)) << reason;
-    EXPECT_EQ(img.Width, 64);
-    EXPECT_EQ(img.Height, 48);
-    ImgFree(img);
+    EXPECT_EQ(BmpShape(local.system.wallpapers[0]), (Shape{64, 48, depth == 15 ? 16 : depth}));
   }
 }
 
