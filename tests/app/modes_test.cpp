@@ -108,15 +108,21 @@ TEST_F(AppTest, StartupBoundsCaptionAndTitle) {
 }
 
 TEST_F(AppTest, SecondStartupAndSecondCloseDoNothing) {
-  int dispatches = 0;
-  sys.At(0, [] {});
-  platform.gui.userActions.push_back([] {});
-  Run("velmora /d");
-  (void)dispatches;
-  // The start-up posted once per show; a second one changes nothing.
-  frmMain.UMStartup();
-  EXPECT_EQ(platform.input.inputSystemsCreated, 1);
+  fake::FakeForm& form = platform.gui.TheForm();
+  // A second start-up request reaches the loop while the dialog is up.
+  platform.gui.userActions.push_back([this] { platform.gui.PostToForm(FormMessage::Startup); });
+  platform.gui.userActions.push_back([&form] { form.ClickCancel(); });
+  Run("velmora /c");
+  EXPECT_EQ(platform.input.keyboardOpenedFor.size(), 1u);
+  EXPECT_EQ(platform.input.mouseOpenedFor.size(), 1u);
+  EXPECT_EQ(form.bounds, SavedBounds);
+  EXPECT_EQ(platform.input.devicesOpen, 0);
+
+  // Once more after the run, straight to the handlers: neither opens devices or writes again.
   const int writes = ProfileWrites();
+  frmMain.UMStartup();
+  EXPECT_EQ(platform.input.keyboardOpenedFor.size(), 1u);
+  EXPECT_EQ(ScrData, nullptr);
   frmMain.FormClose();
   EXPECT_EQ(ProfileWrites(), writes);
 }
