@@ -7,6 +7,7 @@
 #include "app/IniAccess.h"
 #include "app/Preferences.h"
 #include "app/wMain.h"
+#include "base/Random.h"
 #include "base/WinUtils.h"
 #include "image/BmpFile.h"
 
@@ -25,6 +26,8 @@ class AppTest : public test::PlatformTest {
     PlatformTest::SetUp();
     ResetMainFormForTests();
     detail::ResetHostForTests();
+    // The generator is process-wide; a show of one picture draws its wipes from it unshuffled.
+    RandSeed(20240611);
     platform.gui.screenWidth = 64;
     platform.gui.screenHeight = 48;
     sys.windowsDirectory = windows.path();

@@ -24,6 +24,8 @@ class ShowTest : public test::PlatformTest {
   void SetUp() override {
     PlatformTest::SetUp();
     detail::ResetHostForTests();
+    // The generator is process-wide: a test must not inherit what earlier tests left in it.
+    RandSeed(20240611);
     platform.gui.screenWidth = 48;
     platform.gui.screenHeight = 36;
     scr = ScrCreate(0x200, "velmora /s");
@@ -126,15 +128,17 @@ TEST_F(ShowTest, EmptyFolderBlanksTheScreenAndReturns) {
 TEST_F(ShowTest, EachPictureStaysTheFirstMeasurementAboveTheDelay) {
   test::WriteFlatJpeg(dir.File("a.jpg"), 48, 36, 250, 0, 0);
   test::WriteFlatJpeg(dir.File("b.jpg"), 48, 36, 0, 0, 250);
-  // Ends the show during the third picture's wipe.
+  // Ends the show during the third picture's wipe, whichever wipes were drawn.
   std::vector<uint64_t> wipeEnds;
   uint64_t lastRepaint = 0;
   platform.gui.onRepaint = [&](fake::FakeSurface&) {
-    if (sys.nowMs - lastRepaint > 100 && lastRepaint != 0) wipeEnds.push_back(lastRepaint);
+    if (sys.nowMs - lastRepaint > 100 && lastRepaint != 0) {
+      wipeEnds.push_back(lastRepaint);
+      if (wipeEnds.size() == 2) platform.input.HoldKey(30, sys.nowMs, 1000);
+    }
     lastRepaint = sys.nowMs;
     repaintTimes.push_back(sys.nowMs);
   };
-  platform.input.HoldKey(30, 7000, 1000);
   RunSlideShow(info);
   ASSERT_GE(wipeEnds.size(), 2u);
   // The gap from the end of one wipe to the start of the next: the wipe's own last pause, then
@@ -149,32 +153,18 @@ TEST_F(ShowTest, EachPictureStaysTheFirstMeasurementAboveTheDelay) {
 }
 
 TEST_F(ShowTest, SinglePictureAlternatesMirroredAndPlain) {
-  test::JpegRecipe recipe;
-  recipe.width = 48;
-  recipe.height = 36;
-  recipe.pixel = [](int32_t x, int32_t, uint8_t rgb[3]) {
-    rgb[0] = x < 24 ? 250 : 0;
-    rgb[1] = 0;
-    rgb[2] = x < 24 ? 0 : 250;
-  };
-  test::WriteJpeg(dir.File("halves.jpg"), recipe);
+  RandSeed(7);  // one picture: no shuffle re-seeds the generator, the wipes draw from this
+  WriteHalves("halves.jpg", 0);
   info.Delay = 2;
-  std::vector<bool> redOnLeft;
-  size_t repaintsSeen = 0;
-  // Samples the screen whenever a wipe has finished (a long pause follows).
-  sys.At(0, [] {});
-  for (uint64_t t = 1500; t < 20000; t += 2600) {
-    sys.At(t, [&, this] {
-      if (platform.gui.screen && repaintsSeen != repaintTimes.size()) {
-        repaintsSeen = repaintTimes.size();
-        redOnLeft.push_back(RedOf(Screen(2, 2)) > 128);
-      }
-    });
-  }
-  platform.input.HoldKey(57, 12000, 5000);
+  RecordPictures(5);
   RunSlideShow(info);
-  ASSERT_GE(redOnLeft.size(), 3u);
-  for (size_t i = 1; i < redOnLeft.size(); ++i) EXPECT_NE(redOnLeft[i], redOnLeft[i - 1]) << i;
+  ASSERT_EQ(shown.size(), 5u);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].picture, 0) << i;
+    if (i > 0) {
+      EXPECT_NE(shown[i].mirrored, shown[i - 1].mirrored) << i;
+    }
+  }
 }
 
 TEST_F(ShowTest, EveryPassShowsEachPictureOnceInOneOrderAndFlipsTheMirroring) {
