@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -93,14 +96,17 @@ class ShowTest : public test::PlatformTest {
     }
     return seen;
   }
-  // Records what the screen shows at the first waiting poll after each new picture, and ends
-  // the show with a key at the poll that records the `count`th.
+  // Records what the screen shows at the first waiting poll after each new picture (not the
+  // blank screen before the first), and ends the show with a key at the poll that records the
+  // `count`th.
   void RecordPictures(size_t count) {
     platform.input.beforeKeyboardRead = [this, count](int32_t) {
       const bool waiting = !sys.sleeps.empty() && sys.sleeps.back() == 50;
       if (!waiting || platform.gui.repaints == recordedAtRepaints || shown.size() >= count) return;
       recordedAtRepaints = platform.gui.repaints;
-      shown.push_back(Look());
+      const Seen seen = Look();
+      if (seen.picture < 0) return;
+      shown.push_back(seen);
       if (shown.size() == count) platform.input.HoldKey(30, sys.nowMs, 1);
     };
   }
@@ -527,6 +533,42 @@ TEST_F(ShowTest, FitFailureSkipsThePictureLikeAFailedLoad) {
   EXPECT_NO_THROW(RunSlideShow(info));
   EXPECT_GE(sys.nowMs, 4000u);
   EXPECT_EQ(MemCount(), 0);
+}
+
+// Entries named like pictures that are no regular files: opening a named pipe would wait for a
+// writer for ever, so the show must pass over it (and a folder) and go on.
+using ShowDeathTest = ShowTest;
+
+TEST_F(ShowDeathTest, PipeAndFolderNamedLikePicturesAreSkipped) {
+  WriteHalves("a.jpg", 0);
+  WriteHalves("c.jpg", 1);
+  ASSERT_EQ(mkfifo(dir.File("x.jpg").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(dir.File("folder.jpg").c_str(), 0755), 0);
+  PictureList listed;
+  ListPictures(listed, info.Folder);
+  ASSERT_EQ(listed.size(), 4u);  // both are listed; the loading passes over them
+
+  // First in a child with an alarm clock, so that a show stuck on the pipe fails the test
+  // instead of hanging it.
+  EXPECT_EXIT(
+      {
+        alarm(10);
+        RecordPictures(4);
+        RunSlideShow(info);
+        std::_Exit(shown.size() == 4 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  if (HasFailure()) return;
+
+  RecordPictures(4);
+  RunSlideShow(info);
+  ASSERT_EQ(shown.size(), 4u);
+  for (size_t k = 0; k < shown.size(); ++k) {
+    EXPECT_TRUE(shown[k].picture == 0 || shown[k].picture == 1) << k;
+    if (k > 0) {
+      EXPECT_NE(shown[k].picture, shown[k - 1].picture) << k;
+    }
+  }
 }
 
 // ---- Popup menus ----
