@@ -406,6 +406,34 @@ TEST_F(AppTest, ExtrasMenuAnswers) {
   }
 }
 
+TEST_F(AppTest, ExtrasMenuShowsTheCursorAtTheCentreAndParksItInTheCornerAfterwards) {
+  Pictures(1);
+  std::pair<int32_t, int32_t> duringMenu{-1, -1};
+  int32_t countDuringMenu = -99;
+  platform.gui.duringMenu = [&] {
+    duringMenu = {platform.gui.cursorX, platform.gui.cursorY};
+    countDuringMenu = platform.gui.cursorCount;
+  };
+  platform.gui.ChooseMenu("Continue");
+  test::KeyOnFirstPollAfter(platform, 1, {3000});  // Esc
+  std::pair<int32_t, int32_t> afterMenu{-1, -1};
+  int32_t countAfterMenu = -99;
+  sys.At(3500, [&] {
+    afterMenu = {platform.gui.cursorX, platform.gui.cursorY};
+    countAfterMenu = platform.gui.cursorCount;
+  });
+  platform.input.HoldKey(30, 6000, 500);
+  Run("velmora /s");
+  ASSERT_EQ(platform.gui.menus.size(), 1u);
+  EXPECT_EQ(duringMenu, (std::pair<int32_t, int32_t>{32, 24}));
+  EXPECT_EQ(countDuringMenu, 1);  // shown by the show's check and again by the menu
+  EXPECT_EQ(afterMenu, (std::pair<int32_t, int32_t>{64, 48}));
+  EXPECT_EQ(countAfterMenu, -1);
+  EXPECT_GE(sys.nowMs, 6000u);
+  EXPECT_EQ(platform.gui.cursorMoves,
+            (std::vector<std::pair<int32_t, int32_t>>{{64, 48}, {32, 24}, {64, 48}, {32, 24}}));
+}
+
 TEST_F(AppTest, WallpaperThatCannotBeWrittenEndsTheShowWithTheErrorReport) {
   Pictures(1);
   sys.windowsDirectory = "/no/such/windows";
