@@ -314,6 +314,14 @@ int main(int argc, char** argv) {
     std::printf("%ld %ld\n", pt.x, pt.y);
     return 0;
   }
+  // workarea: the primary screen's work area (the screen less the desktop's panels) as
+  // "left top right bottom".
+  if (command == "workarea") {
+    RECT r{};
+    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0)) return 1;
+    std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+    return 0;
+  }
   if (command == "preview") return Preview(argc, argv);
   std::fprintf(stderr, "unknown command %s\n", command.c_str());
   return 2;

@@ -41,12 +41,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts an Xvfb of the given depth; sets DISPLAY. Ready when the server writes its number.
+# Starts an Xvfb of the given depth (and size, 640x480 unless given); sets DISPLAY. Ready when
+# the server writes its number.
 start_x() {
-  local depth=$1 fifo=$work/displayfd.$1
+  local depth=$1 size=${2:-640x480}
+  local fifo=$work/displayfd.$size.$depth
   rm -f "$fifo"
   : >"$fifo"
-  Xvfb -displayfd 3 -screen 0 640x480x"$depth" -nolisten tcp 3>"$fifo" >"$work/xvfb.$depth.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$size"x"$depth" -nolisten tcp 3>"$fifo" >"$work/xvfb.$size.$depth.log" 2>&1 &
   local pid=$!
   xvfb_pids+=("$pid")
   for _ in $(seq 1 200); do
@@ -73,7 +75,7 @@ use_display() {
 }
 
 if ! start_x 24; then
-  echo "skip: Xvfb cannot start here ($(tail -n 1 "$work/xvfb.24.log" 2>/dev/null)); the Wine suite needs a display"
+  echo "skip: Xvfb cannot start here ($(tail -n 1 "$work/xvfb.640x480.24.log" 2>/dev/null)); the Wine suite needs a display"
   exit 0
 fi
 display24=$DISPLAY
@@ -81,6 +83,9 @@ start_x 16 || die "Xvfb at 16 bits per pixel does not start"
 display16=$DISPLAY
 start_x 8 || die "Xvfb at 8 bits per pixel does not start"
 display8=$DISPLAY
+# A small screen, as of a handheld or an old laptop: the settings dialog does not fit at its size.
+start_x 24 320x240 || die "Xvfb of 320 x 240 does not start"
+display_small=$DISPLAY
 
 # ---- The Windows side ----------------------------------------------------------------------
 use_display "$display24"
@@ -400,6 +405,53 @@ check "and ends" ended_within "$saver_pid" 15
 cursor=$(helper cursor)
 check "with the cursor moved to the screen's centre ($cursor)" test "$cursor" = "320 240"
 gdi_check 8 gdi-8bit-screen
+
+echo "== a screen of 320 x 240"
+use_display "$display_small"
+helper cursor 160 120 >/dev/null
+read -r area_l area_t area_r area_b < <(helper workarea)
+echo "    work area $area_l $area_t $area_r $area_b"
+# "X Y W H" of a window lies wholly inside the work area.
+inside() {
+  [ "$#" -ge 4 ] && [ "$1" -ge "$area_l" ] && [ "$2" -ge "$area_t" ] &&
+    [ $(($1 + $3)) -le "$area_r" ] && [ $(($2 + $4)) -le "$area_b" ]
+}
+rect_of() { cut -d' ' -f2-5 <<<"$1"; }
+set_delay 5
+start_saver /c
+small_dialog=$(helper find TfrmMain 'Velmora 2.1' 30000 100 100) || true
+check "the dialog lies inside the work area ($(rect_of "$small_dialog"))" inside $(rect_of "$small_dialog")
+check "the panel shows the loaded delay 5" panel_reads 5
+control_inside() {
+  local found
+  found=$(helper child TfrmMain 'Velmora 2.1' "$1" "$2") || true
+  check "its control $1 $2 lies inside the work area ($(rect_of "$found"))" inside $(rect_of "$found")
+}
+control_inside Button =OK
+control_inside Button =Cancel
+control_inside ScrollBar 0
+control_inside Static 1
+control_inside Static 2
+control_inside Button =Delay
+control_inside Button '=Home page'
+shot "$work/small.ppm"
+keep_shot "$work/small.ppm" c-dialog-320x240
+read -r _ sx sy sw sh _ < <(helper child TfrmMain 'Velmora 2.1' ScrollBar 0)
+xdotool mousemove $((sx + sw - 5)) $((sy + sh / 2)) click 1
+check "the smaller dialog works: a click on the right arrow moves the bar by 1" panel_reads 6
+read -r _ bx by bw bh _ < <(helper child TfrmMain 'Velmora 2.1' Button =OK)
+xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) click 1
+check "and OK ends it" ended_within "$saver_pid" 15
+check "writing the chosen delay into config.ini (6)" test "$(delay_in_config)" = 6
+
+wine reg add 'HKLM\Software\Velmora 2.1' /v DataFolder /d 'C:\NoSuchFolder' /f >>"$log" 2>&1
+start_saver /s
+small_box=$(helper find '#32770' 'Velmora 2.1' 30000) || true
+check "the invalid-folder box lies inside the work area ($(rect_of "$small_box"))" inside $(rect_of "$small_box")
+shot_box invalid-folder-box-320x240
+xdotool key Return
+check "the program ends after the box" ended_within "$saver_pid" 15
+wine reg add 'HKLM\Software\Velmora 2.1' /v DataFolder /d 'C:\Photos' /f >>"$log" 2>&1
 
 echo "wine-e2e: the suite took $(($(date +%s) - suite_start)) s; screenshots in $work/shots"
 echo "$passed passed, $failed failed"
