@@ -551,13 +551,13 @@ void Win32Gui::ProcessMessages() {
 }
 
 int32_t Win32Gui::ApplicationMessageBox(const std::string& text, const std::string& caption, uint32_t flags) {
-  return MessageBoxA(form_.Hwnd(), text.c_str(), caption.c_str(), flags);
+  return MessageBoxInWorkArea(form_.Hwnd(), text.c_str(), caption.c_str(), flags);
 }
 
 void Win32Gui::ReportError(const char* what) {
   std::string message = what != nullptr ? what : "";
   if (!message.empty() && message.back() != '.') message += '.';
-  MessageBoxA(form_.Hwnd(), message.c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+  MessageBoxInWorkArea(form_.Hwnd(), message.c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
 }
 
 std::unique_ptr<PopupMenu> Win32Gui::CreatePopupMenu() { return std::make_unique<Win32PopupMenu>(); }

@@ -19,4 +19,8 @@ int ScaledEdge(int edge, double scale);
 // A font's height (negative: em height) at `scale`, never less than one pixel.
 int ScaledFontHeight(int height, double scale);
 
+// MessageBoxA, with the box moved (and, where it cannot fit, scaled) into the work area once
+// the system has laid it out.
+int MessageBoxInWorkArea(HWND owner, const char* text, const char* caption, UINT flags);
+
 }  // namespace velmora::win32

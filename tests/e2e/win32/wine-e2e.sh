@@ -86,6 +86,8 @@ display8=$DISPLAY
 # A small screen, as of a handheld or an old laptop: the settings dialog does not fit at its size.
 start_x 24 320x240 || die "Xvfb of 320 x 240 does not start"
 display_small=$DISPLAY
+start_x 16 320x240 || die "Xvfb of 320 x 240 at 16 bits per pixel does not start"
+display_small16=$DISPLAY
 
 # ---- The Windows side ----------------------------------------------------------------------
 use_display "$display24"
@@ -452,6 +454,33 @@ shot_box invalid-folder-box-320x240
 xdotool key Return
 check "the program ends after the box" ended_within "$saver_pid" 15
 wine reg add 'HKLM\Software\Velmora 2.1' /v DataFolder /d 'C:\Photos' /f >>"$log" 2>&1
+# The longest text the saver shows, in a box of the system port with nothing behind it (so that
+# the screenshot shows it drawn): laid out by the system, it would stick out on both sides.
+long_text='Your screen is not fully optimized for this screen saver. The images will show but not in full range of shades.\n\nTo view the images in full quality go to Control Panel / Display Settings and set the color depth to 24-bit or 32-bit.'
+wine 'C:\velmora\velmora_systemtest.exe' box 'Velmora 2.1' "$long_text" 2>>"$log" | tr -d '\r' >"$work/box.log" &
+box_pid=$!
+small_box=$(helper find '#32770' 'Velmora 2.1' 30000) || true
+check "a box too wide for the screen is brought inside the work area ($(rect_of "$small_box"))" inside $(rect_of "$small_box")
+check "and keeps its text" test "$(helper boxtext 'Velmora 2.1' 1000)" = "$long_text"
+shot_box long-box-320x240
+xdotool key Return
+wait "$box_pid" || true
+check "and its OK answers it ($(cat "$work/box.log"))" test "$(cat "$work/box.log")" = "answer 1"
+
+use_display "$display_small16"
+helper cursor 160 120 >/dev/null
+read -r area_l area_t area_r area_b < <(helper workarea)
+start_saver /c
+small_box=$(helper find '#32770' 'Velmora 2.1' 30000) || true
+check "the colour-depth warning lies inside the work area ($(rect_of "$small_box"))" inside $(rect_of "$small_box")
+shot_box c-warning-16bit-320x240
+xdotool key Return
+helper gone '#32770' 'Velmora 2.1' 10000 >/dev/null || true
+small_dialog=$(helper find TfrmMain 'Velmora 2.1' 10000 100 100) || true
+check "the dialog behind it lies inside the work area ($(rect_of "$small_dialog"))" inside $(rect_of "$small_dialog")
+check "and is usable" panel_reads 6
+xdotool key Escape
+check "Esc ends it" ended_within "$saver_pid" 15
 
 echo "wine-e2e: the suite took $(($(date +%s) - suite_start)) s; screenshots in $work/shots"
 echo "$passed passed, $failed failed"
