@@ -241,6 +241,66 @@ check "the first show runs on" running "$first"
 hold_key a
 ended_within "$first" 15 || fail "the first show ends on a key"
 
+echo "== S: a close request (WM_CLOSE to the show window, as the system sends at a log-off)"
+# Each run has output files of its own: its exit code and the absence of any fault report are
+# what these checks are about.
+start_alone() {
+  wine "$scr" "$@" >"$work/alone.out" 2>"$work/alone.err" &
+  saver_pid=$!
+  saver_pids+=("$saver_pid")
+}
+# Waits up to $2 seconds for the process to end; its exit code is then in $exit_code and the
+# time it took in $took.
+ended_with_code() {
+  local pid=$1 start deadline
+  start=$(date +%s%N)
+  deadline=$((start + $2 * 1000000000))
+  exit_code=none
+  while kill -0 "$pid" 2>/dev/null; do
+    [ "$(date +%s%N)" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+  took=$((($(date +%s%N) - start) / 100000000))
+  took=$((took / 10)).$((took % 10))
+  exit_code=0
+  wait "$pid" 2>/dev/null || exit_code=$?
+}
+# No crash: nothing on stderr that tells of a fault, no crash dialog, no debugger started.
+no_fault() {
+  ! grep -Eiq 'unhandled|fault|exception|backtrace|abnormal' "$work/alone.err" &&
+    ! helper find - 'Program Error' 0 >/dev/null && ! pgrep -f winedbg >/dev/null
+}
+# Posts WM_CLOSE to the show window; the program must end soon, cleanly. The show handles its
+# messages once a picture has been wiped in: at a delay of 2 s that is within 2 s and one wipe
+# (some 6 s under Wine) of the request.
+close_ends_show() {
+  local posted
+  took=-
+  posted=$(helper close TfrmMain 'Velmora 2.1')
+  check "WM_CLOSE $1 is posted ($posted)" test "$posted" = posted
+  check "the program ends within 15 s" ended_with_code "$saver_pid" 15
+  echo "    ended after $took s"
+  check "with exit code 0 ($exit_code)" test "$exit_code" = 0
+  check "without a fault (stderr, crash dialog, debugger)" no_fault
+  if running "$saver_pid"; then kill "$saver_pid"; fi
+  sed 's/^/    stderr: /' "$work/alone.err" | tr -d '\r' | head -n 5
+}
+start_alone /s
+show_window || true
+screen_shows fitted 40 || true
+close_ends_show "while a picture is shown"
+
+start_alone /s
+show_window || true
+close_ends_show "as soon as the show window is there"
+
+start_alone /s
+show_window || true
+screen_shows fitted 40 || true
+menu_opens || true
+close_ends_show "while the extras menu is open"
+check "and the menu is gone" helper gone '#32768' - 5000
+
 # ---- P: the preview ------------------------------------------------------------------------
 echo "== P: the preview inside the applet's window"
 preview_ok() {
@@ -249,6 +309,12 @@ preview_ok() {
   echo "$out" | sed 's/^/    /'
 }
 check "the preview child window exists in the given parent with its size, is painted, and ends with it" preview_ok
+preview_closed() {
+  local out
+  out=$(helper preview "$scr" 152 112 close) || { echo "$out" | sed 's/^/    /'; return 1; }
+  echo "$out" | sed 's/^/    /'
+}
+check "a close request to the saver (WM_CLOSE to its main window) ends the preview" preview_closed
 
 # ---- C: the settings dialog ----------------------------------------------------------------
 echo "== C: the settings dialog"
