@@ -167,6 +167,19 @@ bool HasFlags(uint32_t value, uint32_t mask);
 namespace detail {
 // Empties both tables without releasing anything and resets the counters; for tests.
 void ResetTablesForTests();
+
+// Failures a test makes the tracker report: each count is the number of the next calls of that
+// kind that fail. A failing release or close still gives the block or the file back, so that
+// the test itself leaks nothing. Reset by ResetTablesForTests.
+struct InjectedFaults {
+  int32_t allocations = 0;  // a new block, a resize, a string block's replacement
+  int32_t releases = 0;
+  int32_t writes = 0;
+  int32_t closes = 0;
+};
+InjectedFaults& FaultsForTests();
+// True (and one fewer left) when the next call of a kind is to fail.
+bool TakeFault(int32_t& count);
 }  // namespace detail
 
 }  // namespace velmora

@@ -85,7 +85,8 @@ int32_t TextWriteLine(int32_t handle, const std::string& text) {
   const int32_t index = FindId(handle);
   if (index >= 0) {
     std::FILE* f = F().entries[static_cast<size_t>(index)].File;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
+    const bool ok = !detail::TakeFault(detail::FaultsForTests().writes) &&
+                    std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
                     std::fwrite("\r\n", 1, 2, f) == 2 && std::fflush(f) == 0;
     if (!ok) result = kFileWriteFault;
   }
@@ -98,7 +99,8 @@ void TextClose(int32_t handle) {
   const int32_t index = FindId(handle);
   if (index < 0) return;
   std::vector<FileEntry>& e = F().entries;
-  if (std::fclose(e[static_cast<size_t>(index)].File) != 0) MonWarning(6, kFileCloseFault);
+  const bool closed = std::fclose(e[static_cast<size_t>(index)].File) == 0;
+  if (!closed || detail::TakeFault(detail::FaultsForTests().closes)) MonWarning(6, kFileCloseFault);
   if (static_cast<size_t>(index) + 1 != e.size()) e[static_cast<size_t>(index)] = std::move(e.back());
   e.pop_back();
 }

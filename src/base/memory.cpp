@@ -39,7 +39,8 @@ std::string EntryName(MemKind kind, const std::string& name, int32_t index, int3
 // Releases the block of a slot and fills the hole with the last entry.
 void FreeSlot(size_t index) {
   std::vector<MemEntry>& e = T().entries;
-  if (!blockpool::Release(e[index].Data)) {
+  const bool released = blockpool::Release(e[index].Data);
+  if (!released || detail::TakeFault(detail::FaultsForTests().releases)) {
     MonWarning(5, kMemFreeFault);
     TraceComment("MemFree failed with: " + e[index].Name);
   }
@@ -71,7 +72,9 @@ int32_t MemAllocRaw(const void* owner, void*& value, int32_t size, int32_t tag,
   } else if (const int32_t index = FindOwned(owner, value); index >= 0) {
     MemEntry& entry = t.entries[static_cast<size_t>(index)];
     void* resized = nullptr;
-    if (kind == MemKind::String) {
+    if (detail::TakeFault(detail::FaultsForTests().allocations)) {
+      // as if the allocator had failed
+    } else if (kind == MemKind::String) {
       // A string block is replaced, not kept.
       resized = blockpool::Allocate(static_cast<size_t>(s));
       if (resized != nullptr) blockpool::Release(entry.Data);
@@ -89,7 +92,10 @@ int32_t MemAllocRaw(const void* owner, void*& value, int32_t size, int32_t tag,
     }
   } else if (static_cast<int32_t>(t.entries.size()) >= kMemMaxEntries) {
     result = kMemTableFull;
-  } else if (void* block = blockpool::Allocate(static_cast<size_t>(s)); block == nullptr) {
+  } else if (void* block = detail::TakeFault(detail::FaultsForTests().allocations)
+                               ? nullptr
+                               : blockpool::Allocate(static_cast<size_t>(s));
+             block == nullptr) {
     result = kMemAllocFault;
   } else {
     value = block;
@@ -123,7 +129,19 @@ void MemSwapRaw(const void* ownerA, const void* valueA, const void* ownerB, cons
   });
 }
 
+InjectedFaults& FaultsForTests() {
+  static InjectedFaults faults;
+  return faults;
+}
+
+bool TakeFault(int32_t& count) {
+  if (count <= 0) return false;
+  count--;
+  return true;
+}
+
 void ResetTablesForTests() {
+  FaultsForTests() = InjectedFaults{};
   MemReleaseFrom(0);
   FileReleaseFrom(0);
   T().maxCount = 0;

@@ -6,6 +6,7 @@
 
 #include "base/Errors.h"
 #include "image/ImgBasic.h"
+#include "image/mirror_internal.h"
 #include "image/pixelio.h"
 
 namespace velmora {
@@ -136,25 +137,27 @@ void MirrorRows(const Qimage& in, Qimage& out) {
 
 }  // namespace
 
+void MirrorPixelRows(const Qimage& in, Qimage& out) {
+  switch (in.PixelBytes) {
+    case 1:
+      MirrorRows<Group8>(in, out);
+      break;
+    case 3:
+      MirrorRows<Group24>(in, out);
+      break;
+    default:
+      MirrorRowsGeneric(in, out);
+      break;
+  }
+}
+
 void ImgMirror(Qimage& src, Qimage& dst) {
   Monitored([&] {
     QimgOpInfo info;
     ImgOpInit(info, kOpMirror);
     QimgOpRun run;
     ImgOpBegin(info, run, &src, &dst);
-    const Qimage& in = *run.Input;
-    Qimage& out = *run.Output;
-    switch (in.PixelBytes) {
-      case 1:
-        MirrorRows<Group8>(in, out);
-        break;
-      case 3:
-        MirrorRows<Group24>(in, out);
-        break;
-      default:
-        MirrorRowsGeneric(in, out);
-        break;
-    }
+    MirrorPixelRows(*run.Input, *run.Output);
     ImgOpEnd(run);
   });
 }

@@ -7,6 +7,7 @@
 #include "app/IniAccess.h"
 #include "app/Preferences.h"
 #include "app/wMain.h"
+#include "base/Random.h"
 #include "base/WinUtils.h"
 #include "image/BmpFile.h"
 
@@ -19,12 +20,35 @@ const char* const kRefused =
     "Sorry, this software works only on High-Color and True-Color displays. You can adjust the color depth by "
     "running Control Panel / Display applet.";
 
+// Width, height and pixel bits of a BMP file; zeros when it cannot be read.
+struct Shape {
+  int32_t width = 0, height = 0, bits = 0;
+  friend bool operator==(const Shape&, const Shape&) = default;
+  friend std::ostream& operator<<(std::ostream& o, const Shape& s) {
+    return o << s.width << " x " << s.height << " x " << s.bits;
+  }
+};
+
+Shape BmpShape(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  Qimage img;
+  ImgInit(img);
+  std::string reason;
+  Shape shape;
+  if (ImgDecodeBmp(bytes.data(), bytes.size(), img, reason)) shape = {img.Width, img.Height, img.PixelBits};
+  ImgFree(img);
+  return shape;
+}
+
 class AppTest : public test::PlatformTest {
  protected:
   void SetUp() override {
     PlatformTest::SetUp();
     ResetMainFormForTests();
     detail::ResetHostForTests();
+    // The generator is process-wide; a show of one picture draws its wipes from it unshuffled.
+    RandSeed(20240611);
     platform.gui.screenWidth = 64;
     platform.gui.screenHeight = 48;
     sys.windowsDirectory = windows.path();
@@ -108,15 +132,21 @@ TEST_F(AppTest, StartupBoundsCaptionAndTitle) {
 }
 
 TEST_F(AppTest, SecondStartupAndSecondCloseDoNothing) {
-  int dispatches = 0;
-  sys.At(0, [] {});
-  platform.gui.userActions.push_back([] {});
-  Run("velmora /d");
-  (void)dispatches;
-  // The start-up posted once per show; a second one changes nothing.
-  frmMain.UMStartup();
-  EXPECT_EQ(platform.input.inputSystemsCreated, 1);
+  fake::FakeForm& form = platform.gui.TheForm();
+  // A second start-up request reaches the loop while the dialog is up.
+  platform.gui.userActions.push_back([this] { platform.gui.PostToForm(FormMessage::Startup); });
+  platform.gui.userActions.push_back([&form] { form.ClickCancel(); });
+  Run("velmora /c");
+  EXPECT_EQ(platform.input.keyboardOpenedFor.size(), 1u);
+  EXPECT_EQ(platform.input.mouseOpenedFor.size(), 1u);
+  EXPECT_EQ(form.bounds, SavedBounds);
+  EXPECT_EQ(platform.input.devicesOpen, 0);
+
+  // Once more after the run, straight to the handlers: neither opens devices or writes again.
   const int writes = ProfileWrites();
+  frmMain.UMStartup();
+  EXPECT_EQ(platform.input.keyboardOpenedFor.size(), 1u);
+  EXPECT_EQ(ScrData, nullptr);
   frmMain.FormClose();
   EXPECT_EQ(ProfileWrites(), writes);
 }
@@ -380,21 +410,40 @@ TEST_F(AppTest, ExtrasMenuAnswers) {
     if (r.wallpaper) {
       const std::string path = win.path() + "/Screensaver_Wallpaper.bmp";
       EXPECT_EQ(local.system.wallpapers, std::vector<std::string>{path});
-      std::ifstream in(path, std::ios::binary);
-      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-      Qimage img;
-      ImgInit(img);
-      std::string reason;
-      ASSERT_TRUE(ImgDecodeBmp(bytes.data(), bytes.size(), img, reason)) << reason;
-      EXPECT_EQ(img.Width, 64);
-      EXPECT_EQ(img.Height, 48);
-      EXPECT_EQ(img.PixelBits, 32);  // the bitmap's own format
-      ImgFree(img);
+      EXPECT_EQ(BmpShape(path), (Shape{64, 48, 32}));  // the bitmap's own format
     } else {
       EXPECT_TRUE(local.system.wallpapers.empty()) << what;
     }
     EXPECT_EQ(local.gui.cursorCount, -1) << what;
   }
+}
+
+TEST_F(AppTest, ExtrasMenuShowsTheCursorAtTheCentreAndParksItInTheCornerAfterwards) {
+  Pictures(1);
+  std::pair<int32_t, int32_t> duringMenu{-1, -1};
+  int32_t countDuringMenu = -99;
+  platform.gui.duringMenu = [&] {
+    duringMenu = {platform.gui.cursorX, platform.gui.cursorY};
+    countDuringMenu = platform.gui.cursorCount;
+  };
+  platform.gui.ChooseMenu("Continue");
+  test::KeyOnFirstPollAfter(platform, 1, {3000});  // Esc
+  std::pair<int32_t, int32_t> afterMenu{-1, -1};
+  int32_t countAfterMenu = -99;
+  sys.At(3500, [&] {
+    afterMenu = {platform.gui.cursorX, platform.gui.cursorY};
+    countAfterMenu = platform.gui.cursorCount;
+  });
+  platform.input.HoldKey(30, 6000, 500);
+  Run("velmora /s");
+  ASSERT_EQ(platform.gui.menus.size(), 1u);
+  EXPECT_EQ(duringMenu, (std::pair<int32_t, int32_t>{32, 24}));
+  EXPECT_EQ(countDuringMenu, 1);  // shown by the show's check and again by the menu
+  EXPECT_EQ(afterMenu, (std::pair<int32_t, int32_t>{64, 48}));
+  EXPECT_EQ(countAfterMenu, -1);
+  EXPECT_GE(sys.nowMs, 6000u);
+  EXPECT_EQ(platform.gui.cursorMoves,
+            (std::vector<std::pair<int32_t, int32_t>>{{64, 48}, {32, 24}, {64, 48}, {32, 24}}));
 }
 
 TEST_F(AppTest, WallpaperThatCannotBeWrittenEndsTheShowWithTheErrorReport) {
@@ -556,15 +605,7 @@ TEST_F(AppTest, ASkippedPictureLeavesTheSavedWallpaperAsShownOnEveryDepth) {
     RunApplication();
     SCOPED_TRACE(depth);
     ASSERT_EQ(local.system.wallpapers.size(), 1u);
-    std::ifstream in(local.system.wallpapers[0], std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    Qimage img;
-    ImgInit(img);
-    std::string reason;
-    ASSERT_TRUE(ImgDecodeBmp(bytes.data(), bytes.size(), img, reason)) << reason;
-    EXPECT_EQ(img.Width, 64);
-    EXPECT_EQ(img.Height, 48);
-    ImgFree(img);
+    EXPECT_EQ(BmpShape(local.system.wallpapers[0]), (Shape{64, 48, depth == 15 ? 16 : depth}));
   }
 }
 

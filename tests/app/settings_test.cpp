@@ -39,6 +39,7 @@ TEST_F(SettingsTest, ImageDelayAfterLoading) {
               {"[Main]\nImageDelay=7x\n", 5},
               {"[Main]\nImageDelay=\n", 5},
               {"[Main]\nImageDelay=99999999999\n", 5},
+              {"[Main]\nImageDelay=18446744073709551628\n", 5},  // 2^64 + 12
               {"[Other]\nImageDelay=12\n", 5}};
   for (const auto& r : rows) {
     std::filesystem::remove(dir.File("config.ini"));
@@ -86,7 +87,10 @@ TEST(IniParseInt, Conversions) {
               {"2147483648", false, 0},   {"$80000000", false, 0},  {"99999999999", false, 0},
               {"", false, 0},             {"  ", false, 0},         {"-", false, 0},
               {"$", false, 0},            {"7x", false, 0},         {"12 ", false, 0},
-              {"\t12", false, 0},         {"0x10", false, 0},       {"1e3", false, 0}};
+              {"\t12", false, 0},         {"0x10", false, 0},       {"1e3", false, 0},
+              // Far beyond 64 bits too: 2^64 + 12, 2^64 + 5, 10^30 + 7.
+              {"18446744073709551628", false, 0},  {"$10000000000000005", false, 0},
+              {"-18446744073709551628", false, 0}, {"1000000000000000000000000000007", false, 0}};
   for (const auto& r : rows) {
     int32_t v = 0;
     EXPECT_EQ(IniParseInt(r.text, v), r.ok) << '"' << r.text << '"';

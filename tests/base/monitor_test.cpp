@@ -259,6 +259,44 @@ TEST_F(MonitorTest, FramesLeftByARaisingHandlerAreFoldedIntoOne) {
   EXPECT_EQ(MonDepth(), 0);
 }
 
+TEST_F(MonitorTest, FoldingStopsAtTheFrameOfTheRoutineThatCaughtTheFailure) {
+  // Outer (healthy) -> middle -> broken, which raises from its handler. The middle routine's
+  // leave folds the broken frame into its own; the outer frame and its block must survive.
+  auto broken = [] {
+    MonEnter();
+    try {
+      MonError(7, 6);
+    } catch (...) {
+      MonFail();
+      throw;
+    }
+  };
+  uint8_t* outerBlock = nullptr;
+  uint8_t* middleBlock = nullptr;
+  MonEnter();
+  MemAlloc(outerBlock, 16);
+  EXPECT_EQ(Raised([&] {
+              Monitored([&] {
+                MemAlloc(middleBlock, 16);
+                broken();
+              });
+            }),
+            "Cannot initialize image function.");
+  EXPECT_EQ(MonDepth(), 1);
+  EXPECT_TRUE(MemAllocated(outerBlock));
+  EXPECT_FALSE(MemAllocated(middleBlock));
+  EXPECT_EQ(MemCount(), 1);
+  // The outer routine's own handler and leave now see the failure passed on to it.
+  try {
+    throw EMon("from the middle routine");
+  } catch (...) {
+    MonFail();
+  }
+  EXPECT_EQ(Raised([] { MonLeave(); }), "Cannot initialize image function.");
+  EXPECT_EQ(MonDepth(), 0);
+  EXPECT_EQ(MemCount(), 0);
+}
+
 TEST_F(MonitorTest, FrameOpenedWithAnOpenStaleFrameStaysOneTooDeep) {
   MonEnter();  // a frame its routine never closes
   Monitored([] {});

@@ -20,11 +20,20 @@ TEST_F(ShellUtilsTest, AddBackslashWithEachDelimiter) {
   }
 }
 
-TEST(MiscProcs, WrapAndIif) {
-  EXPECT_EQ(Wrap(4, 0, 3), 0);
-  EXPECT_EQ(Wrap(-1, 0, 3), 3);
-  EXPECT_EQ(Wrap(2, 0, 3), 2);
-  EXPECT_EQ(Wrap(1, 0, 0), 0);
+TEST(MiscProcs, WrapKeepsBothBoundsAndWrapsJustBeyondThem) {
+  const struct {
+    int32_t v, min, max, wrapped;
+  } rows[] = {{4, 0, 3, 0},   {-1, 0, 3, 3},  {2, 0, 3, 2},   {1, 0, 0, 0},
+              {3, 0, 3, 3},   {0, 0, 3, 0},   {0, 0, 0, 0},   {-1, 0, 0, 0},
+              {9, 2, 9, 9},   {10, 2, 9, 2},  {2, 2, 9, 2},   {1, 2, 9, 9},
+              {-5, -5, -2, -5}, {-2, -5, -2, -2}, {-1, -5, -2, -5}, {-6, -5, -2, -2},
+              {2147483647, 0, 2147483647, 2147483647}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(Wrap(r.v, r.min, r.max), r.wrapped) << "Wrap(" << r.v << ", " << r.min << ", " << r.max << ")";
+  }
+}
+
+TEST(MiscProcs, Iif) {
   EXPECT_EQ(Iif(-1, 6, 5), 6);
   EXPECT_EQ(Iif(0, 6, 5), 5);
 }

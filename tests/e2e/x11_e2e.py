@@ -195,9 +195,10 @@ class Home:
         os.chmod(self.runtime, 0o700)
         self.env = dict(XDG_CONFIG_HOME=self.config, XDG_DATA_HOME=self.data_home, XDG_RUNTIME_DIR=self.runtime)
 
-    def set_data_folder(self, folder):
-        subprocess.run([self.tool("velmora-registry"), "set-datafolder", folder], env=dict(os.environ, **self.env),
-                       check=True)
+    def set_data_folder(self, folder, force=False):
+        # force: a folder the tool would refuse (missing, no pictures), for the saver's own checks
+        subprocess.run([self.tool("velmora-registry"), "set-datafolder"] + (["--force"] if force else []) + [folder],
+                       env=dict(os.environ, **self.env), check=True)
 
     def set_delay(self, seconds):
         with open(os.path.join(self.pictures, "config.ini"), "w") as f:
@@ -512,7 +513,7 @@ def test_the_preview_paints_into_the_foreign_window_and_ends_with_it(f):
 
 def test_an_invalid_data_folder_is_reported_and_ends_the_program(f):
     missing = os.path.join(f.tmp, "no-such-folder")
-    f.home.set_data_folder(missing)
+    f.home.set_data_folder(missing, force=True)
     s = f.saver("/s")
     s.wait_line("box " + TITLE)
     # Ctrl+C copies the box the way Windows does: title, text, button.

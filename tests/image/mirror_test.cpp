@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "image/ImageTestSupport.h"
 #include "image/ImgBasic.h"
+#include "image/mirror_internal.h"
 
 namespace velmora {
 namespace {
@@ -82,6 +83,28 @@ TEST_F(MirrorTest, EveryWidthReversesEveryRow) {
         if (width % 2 == 1) {
           EXPECT_EQ(std::memcmp(out.Pixels + (width / 2) * bytes, before.data() + (width / 2) * bytes, size_t(bytes)), 0);
         }
+        ImgFree(src);
+        ImgFree(dst);
+      }
+    }
+  }
+}
+
+// ImgMirror hands the row reversal only 1- and 3-byte pixels; pixels of other sizes take the
+// pixel-by-pixel path, which must reverse even widths as well as odd ones.
+TEST_F(MirrorTest, RowReversalOfEveryPixelSize) {
+  for (int32_t bits : {8, 16, 24, 32}) {
+    const int32_t bytes = bits / 8;
+    for (int32_t width = 1; width <= 20; ++width) {
+      for (bool inPlace : {true, false}) {
+        Qimage src, dst;
+        Make(src, width, 2, bits);
+        ImgAlloc(dst, width, 2, bits);
+        const std::vector<uint8_t> before = test::ImageBytes(src);
+        Qimage& out = inPlace ? src : dst;
+        MirrorPixelRows(src, out);
+        EXPECT_EQ(test::ImageBytes(out), Reversed(before, width, 2, bytes))
+            << bits << "-bit width " << width << (inPlace ? " in place" : " into another record");
         ImgFree(src);
         ImgFree(dst);
       }

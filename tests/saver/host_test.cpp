@@ -292,13 +292,18 @@ TEST_F(HostTest, PreviewWithoutAPaintHandlerPaintsBlack) {
   platform.gui.AddForeignWindow(9, Rect{0, 0, 40, 30});
   QscrData& d = Create("X.SCR");
   d.ParentWindow = 9;
+  // The window is painted once when it appears; then it is covered in white and asked for
+  // another paint, which must bring the black back over the whole preview.
+  sys.At(50, [this] {
+    platform.gui.previewSurface->Fill(Rgb(255, 255, 255));
+    platform.gui.InvalidatePreview();
+  });
   sys.At(100, [this] { platform.gui.DestroyForeignWindow(9); });
-  // Paint the surface white first so that the black fill shows.
   ScrPreview(d);
   ASSERT_NE(platform.gui.previewSurface, nullptr);
-  EXPECT_EQ(platform.gui.previewPaints, 1);
-  for (int32_t y = 0; y < 30; y += 7) {
-    for (int32_t x = 0; x < 40; x += 7) EXPECT_EQ(platform.gui.previewSurface->PixelAt(x, y), Rgb(0, 0, 0));
+  EXPECT_EQ(platform.gui.previewPaints, 2);
+  for (int32_t y = 0; y < 30; ++y) {
+    for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(platform.gui.previewSurface->PixelAt(x, y), Rgb(0, 0, 0)) << x << "," << y;
   }
 }
 

@@ -153,6 +153,60 @@ TEST_F(PicturesTest, FitStretchesToExactlyTheSizeAndLeavesAnEqualSizeUntouched) 
   EXPECT_EQ(MemCount(), 0);
 }
 
+TEST_F(PicturesTest, PictureMatchingTheTargetOnOneSideOnlyIsStillStretched) {
+  // Four flat quarters, so that each corner of the result shows where it came from.
+  auto quarters = [](int32_t w, int32_t h) {
+    test::JpegRecipe recipe;
+    recipe.width = w;
+    recipe.height = h;
+    recipe.fullChroma = true;
+    recipe.pixel = [w, h](int32_t x, int32_t y, uint8_t rgb[3]) {
+      const bool right = x >= w / 2;
+      const bool bottom = y >= h / 2;
+      rgb[0] = right == bottom ? 230 : 20;
+      rgb[1] = right ? 220 : 20;
+      rgb[2] = bottom ? 230 : 20;
+    };
+    return recipe;
+  };
+  const struct {
+    int32_t fromW, fromH, toW, toH;
+  } sizes[] = {{40, 20, 40, 30}, {40, 20, 40, 12}, {40, 20, 64, 20}, {40, 20, 24, 20}};
+  // The plain fit, and the show's road at full colour and at 16 bits.
+  const struct {
+    const char* what;
+    int32_t bitmapBits;
+    bool road;
+  } roads[] = {{"FitBitmap", 32, false}, {"PreparePicture", 32, true}, {"PreparePicture at 16 bits", 16, true}};
+  for (const auto& r : roads) {
+    for (const auto& z : sizes) {
+      const std::string file = test::WriteJpeg(dir.File("q.jpg"), quarters(z.fromW, z.fromH));
+      auto bitmap = platform.graphics.MakeBitmap(0, 0, r.bitmapBits);
+      if (r.road) {
+        ASSERT_TRUE(PreparePicture(*bitmap, file, z.toW, z.toH, false)) << r.what;
+      } else {
+        ASSERT_TRUE(LoadJpegBitmap(*bitmap, file));
+        FitBitmap(*bitmap, z.toW, z.toH);
+      }
+      const std::string where = std::string(r.what) + " " + std::to_string(z.fromW) + "x" + std::to_string(z.fromH) +
+                                " to " + std::to_string(z.toW) + "x" + std::to_string(z.toH);
+      ASSERT_EQ(bitmap->Width(), z.toW) << where;
+      ASSERT_EQ(bitmap->Height(), z.toH) << where;
+      const struct {
+        int32_t x, y;
+        bool right, bottom;
+      } corners[] = {{0, 0, false, false}, {z.toW - 1, 0, true, false}, {0, z.toH - 1, false, true}, {z.toW - 1, z.toH - 1, true, true}};
+      for (const auto& c : corners) {
+        const Colour got = bitmap->PixelAt(c.x, c.y);
+        EXPECT_NEAR(RedOf(got), c.right == c.bottom ? 230 : 20, 24) << where << " at " << c.x << "," << c.y;
+        EXPECT_NEAR(GreenOf(got), c.right ? 220 : 20, 24) << where << " at " << c.x << "," << c.y;
+        EXPECT_NEAR(BlueOf(got), c.bottom ? 230 : 20, 24) << where << " at " << c.x << "," << c.y;
+      }
+    }
+  }
+  EXPECT_EQ(MemCount(), 0);
+}
+
 TEST_F(PicturesTest, MirrorReversesEveryRow) {
   auto bitmap = NewBitmap();
   ASSERT_TRUE(LoadJpegBitmap(*bitmap, test::WriteJpeg(dir.File("p.jpg"), BusyRecipe(24, 16))));

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "TestJpeg.h"
@@ -22,6 +27,8 @@ class ShowTest : public test::PlatformTest {
   void SetUp() override {
     PlatformTest::SetUp();
     detail::ResetHostForTests();
+    // The generator is process-wide: a test must not inherit what earlier tests left in it.
+    RandSeed(20240611);
     platform.gui.screenWidth = 48;
     platform.gui.screenHeight = 36;
     scr = ScrCreate(0x200, "velmora /s");
@@ -53,11 +60,66 @@ class ShowTest : public test::PlatformTest {
     return b;
   }
 
+  // Picture `i` has its left half in its own colour and its right half white, so that two
+  // samples of the screen tell which picture it shows and whether it is mirrored.
+  static constexpr uint8_t kColours[][3] = {{230, 20, 20}, {20, 200, 20}, {20, 20, 230}, {230, 230, 20}};
+  std::string WriteHalves(const std::string& name, int i) {
+    test::JpegRecipe recipe;
+    recipe.width = 48;
+    recipe.height = 36;
+    recipe.pixel = [i](int32_t x, int32_t, uint8_t rgb[3]) {
+      for (int c = 0; c < 3; ++c) rgb[c] = x < 24 ? kColours[i][c] : 255;
+    };
+    return test::WriteJpeg(dir.File(name), recipe);
+  }
+  struct Seen {
+    int picture = -1;  // -1: no picture (black)
+    bool mirrored = false;
+    bool operator==(const Seen& o) const { return picture == o.picture && mirrored == o.mirrored; }
+  };
+  // Which picture the screen shows; the samples lie on a row no caption reaches.
+  Seen Look() {
+    const Colour left = Screen(4, 2);
+    const Colour right = Screen(43, 2);
+    auto white = [](Colour c) { return RedOf(c) > 200 && GreenOf(c) > 200 && BlueOf(c) > 200; };
+    Seen seen;
+    if (!white(left) && !white(right)) return seen;
+    seen.mirrored = white(left);
+    const Colour c = seen.mirrored ? right : left;
+    int best = 1 << 30;
+    for (int i = 0; i < 4; ++i) {
+      const int dr = RedOf(c) - kColours[i][0], dg = GreenOf(c) - kColours[i][1], db = BlueOf(c) - kColours[i][2];
+      if (dr * dr + dg * dg + db * db < best) {
+        best = dr * dr + dg * dg + db * db;
+        seen.picture = i;
+      }
+    }
+    return seen;
+  }
+  // Records what the screen shows at the first waiting poll after each new picture (not the
+  // blank screen before the first), and ends the show with a key at the poll that records the
+  // `count`th.
+  void RecordPictures(size_t count) {
+    platform.input.beforeKeyboardRead = [this, count](int32_t) {
+      const bool waiting = !sys.sleeps.empty() && sys.sleeps.back() == 50;
+      if (!waiting || platform.gui.repaints == recordedAtRepaints || shown.size() >= count) return;
+      recordedAtRepaints = platform.gui.repaints;
+      const Seen seen = Look();
+      if (seen.picture < 0) return;
+      shown.push_back(seen);
+      if (shown.size() == count) platform.input.HoldKey(30, sys.nowMs, 1);
+    };
+  }
+  // Makes the show's first tick count `tick`.
+  void StartTick(uint32_t tick) { sys.tickBase = static_cast<uint32_t>(tick - sys.nowMs); }
+
   TempDir dir;
   QscrData* scr = nullptr;
   fake::FakeImageControl* image = nullptr;
   QcycleInfo info;
   std::vector<uint64_t> repaintTimes;
+  std::vector<Seen> shown;
+  int32_t recordedAtRepaints = -1;
 };
 
 TEST_F(ShowTest, EmptyFolderBlanksTheScreenAndReturns) {
@@ -72,15 +134,17 @@ TEST_F(ShowTest, EmptyFolderBlanksTheScreenAndReturns) {
 TEST_F(ShowTest, EachPictureStaysTheFirstMeasurementAboveTheDelay) {
   test::WriteFlatJpeg(dir.File("a.jpg"), 48, 36, 250, 0, 0);
   test::WriteFlatJpeg(dir.File("b.jpg"), 48, 36, 0, 0, 250);
-  // Ends the show during the third picture's wipe.
+  // Ends the show during the third picture's wipe, whichever wipes were drawn.
   std::vector<uint64_t> wipeEnds;
   uint64_t lastRepaint = 0;
   platform.gui.onRepaint = [&](fake::FakeSurface&) {
-    if (sys.nowMs - lastRepaint > 100 && lastRepaint != 0) wipeEnds.push_back(lastRepaint);
+    if (sys.nowMs - lastRepaint > 100 && lastRepaint != 0) {
+      wipeEnds.push_back(lastRepaint);
+      if (wipeEnds.size() == 2) platform.input.HoldKey(30, sys.nowMs, 1000);
+    }
     lastRepaint = sys.nowMs;
     repaintTimes.push_back(sys.nowMs);
   };
-  platform.input.HoldKey(30, 7000, 1000);
   RunSlideShow(info);
   ASSERT_GE(wipeEnds.size(), 2u);
   // The gap from the end of one wipe to the start of the next: the wipe's own last pause, then
@@ -95,32 +159,129 @@ TEST_F(ShowTest, EachPictureStaysTheFirstMeasurementAboveTheDelay) {
 }
 
 TEST_F(ShowTest, SinglePictureAlternatesMirroredAndPlain) {
-  test::JpegRecipe recipe;
-  recipe.width = 48;
-  recipe.height = 36;
-  recipe.pixel = [](int32_t x, int32_t, uint8_t rgb[3]) {
-    rgb[0] = x < 24 ? 250 : 0;
-    rgb[1] = 0;
-    rgb[2] = x < 24 ? 0 : 250;
-  };
-  test::WriteJpeg(dir.File("halves.jpg"), recipe);
+  RandSeed(7);  // one picture: no shuffle re-seeds the generator, the wipes draw from this
+  WriteHalves("halves.jpg", 0);
   info.Delay = 2;
-  std::vector<bool> redOnLeft;
-  size_t repaintsSeen = 0;
-  // Samples the screen whenever a wipe has finished (a long pause follows).
-  sys.At(0, [] {});
-  for (uint64_t t = 1500; t < 20000; t += 2600) {
-    sys.At(t, [&, this] {
-      if (platform.gui.screen && repaintsSeen != repaintTimes.size()) {
-        repaintsSeen = repaintTimes.size();
-        redOnLeft.push_back(RedOf(Screen(2, 2)) > 128);
-      }
-    });
-  }
-  platform.input.HoldKey(57, 12000, 5000);
+  RecordPictures(5);
   RunSlideShow(info);
-  ASSERT_GE(redOnLeft.size(), 3u);
-  for (size_t i = 1; i < redOnLeft.size(); ++i) EXPECT_NE(redOnLeft[i], redOnLeft[i - 1]) << i;
+  ASSERT_EQ(shown.size(), 5u);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].picture, 0) << i;
+    if (i > 0) {
+      EXPECT_NE(shown[i].mirrored, shown[i - 1].mirrored) << i;
+    }
+  }
+}
+
+TEST_F(ShowTest, EveryPassShowsEachPictureOnceInOneOrderAndFlipsTheMirroring) {
+  for (int i = 0; i < 4; ++i) WriteHalves("p" + std::to_string(i) + ".jpg", i);
+  // The first pass is mirrored when the tick count is odd at the start.
+  for (const uint32_t tick : {1000u, 1001u, 77777u, 4294967295u}) {
+    const bool oddStart = (tick & 1u) != 0;
+    shown.clear();
+    recordedAtRepaints = -1;
+    StartTick(tick);
+    RecordPictures(12);
+    RunSlideShow(info);
+    ASSERT_EQ(shown.size(), 12u) << tick;
+    std::vector<int> order;
+    for (size_t k = 0; k < 4; ++k) order.push_back(shown[k].picture);
+    std::vector<int> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2, 3})) << "tick " << tick << ": each picture once per pass";
+    for (size_t k = 0; k < shown.size(); ++k) {
+      const size_t pass = k / 4;
+      EXPECT_EQ(shown[k].picture, order[k % 4]) << "tick " << tick << ", picture " << k;
+      EXPECT_EQ(shown[k].mirrored, oddStart != (pass % 2 == 1)) << "tick " << tick << ", picture " << k;
+    }
+    sys.Advance(100);
+  }
+}
+
+TEST_F(ShowTest, PictureThatFailsBetweenTwoGoodOnesKeepsThePreviousForAFullDelay) {
+  WriteHalves("a.jpg", 0);
+  dir.Write("b.jpg", "not a picture");
+  WriteHalves("c.jpg", 1);
+  // Every repaint: when, and what the screen then showed.
+  std::vector<std::pair<uint64_t, Seen>> repaints;
+  platform.gui.onRepaint = [&](fake::FakeSurface&) { repaints.emplace_back(sys.nowMs, Look()); };
+  RecordPictures(5);
+  RunSlideShow(info);
+  ASSERT_EQ(shown.size(), 5u);
+  // The wipes: runs of repaints a frame apart; a lone blank fill at the start is none.
+  struct Wipe {
+    uint64_t first, last;
+    Seen before, after;
+  };
+  std::vector<Wipe> wipes;
+  for (const auto& [at, seen] : repaints) {
+    if (wipes.empty() || at - wipes.back().last > 100) {
+      wipes.push_back({at, at, seen, seen});
+    } else {
+      wipes.back().last = at;
+      wipes.back().after = seen;
+    }
+  }
+  if (wipes.front().after.picture == -1) wipes.erase(wipes.begin());
+  ASSERT_GE(wipes.size(), 4u);
+  int across = 0;
+  std::set<int> acrossFrom;
+  for (size_t k = 0; k + 1 < wipes.size(); ++k) {
+    // From the end of one wipe (its last frame's pause, 15 or 20 ms) to the next: one delay's
+    // wait (2050 ms), or two when the bad picture lies between them.
+    const uint64_t gap = wipes[k + 1].first - wipes[k].last;
+    const bool direct = gap == 2050 + 15 || gap == 2050 + 20;
+    const bool overBad = gap == 4100 + 15 || gap == 4100 + 20;
+    EXPECT_TRUE(direct || overBad) << "gap " << gap << " after wipe " << k;
+    if (overBad) {
+      across++;
+      acrossFrom.insert(wipes[k].after.picture);
+    }
+    // Up to the next wipe the screen kept the previous picture.
+    EXPECT_EQ(wipes[k + 1].before, wipes[k].after) << k;
+    EXPECT_NE(wipes[k + 1].after.picture, wipes[k].after.picture) << k;
+  }
+  EXPECT_GE(across, 1);
+  EXPECT_EQ(acrossFrom.size(), 1u);  // always from the good picture that comes before the bad one
+}
+
+TEST_F(ShowTest, TimeInTheExtrasMenuCountsTowardsTheDelay) {
+  WriteHalves("a.jpg", 0);
+  WriteHalves("b.jpg", 1);
+  const struct {
+    uint64_t menuMs;
+    uint64_t nextAfterWipeEnd;  // when the next picture's wipe begins, from the first wipe's end
+  } rows[] = {
+      {5000, 550 + 5000 + 50},  // the delay ran out in the menu: the next poll moves on
+      {1000, 2050},             // the menu ended within the delay: the delay is not restarted
+  };
+  for (const auto& r : rows) {
+    uint64_t wipeEnd = 0;
+    int waitPolls = 0;
+    std::vector<uint64_t> repaintsAfterMenu;
+    uint64_t menuClosed = 0;
+    g_onEscape = [&](Bitmap&) {
+      sys.Advance(r.menuMs);
+      menuClosed = sys.nowMs;
+      return true;
+    };
+    platform.gui.onRepaint = [&](fake::FakeSurface&) {
+      if (menuClosed == 0) return;
+      repaintsAfterMenu.push_back(sys.nowMs);
+      platform.input.HoldKey(30, sys.nowMs, 100);  // seen after this frame: the show ends
+    };
+    // Esc at the eleventh waiting poll after the first wipe, 550 ms after it ended.
+    platform.input.beforeKeyboardRead = [&](int32_t) {
+      if (sys.sleeps.empty() || sys.sleeps.back() != 50 || waitPolls >= 11) return;
+      if (waitPolls++ == 0) wipeEnd = sys.nowMs - 50;
+      if (waitPolls == 11) platform.input.HoldKey(1, sys.nowMs, 1);
+    };
+    RunSlideShow(info);
+    ASSERT_FALSE(repaintsAfterMenu.empty()) << r.menuMs;
+    EXPECT_EQ(repaintsAfterMenu.front() - wipeEnd, r.nextAfterWipeEnd) << r.menuMs;
+    g_onEscape = nullptr;
+    sys.Advance(200);
+  }
 }
 
 TEST_F(ShowTest, PictureThatFailsToLoadKeepsTheScreenAndTheShowGoesOn) {
@@ -197,6 +358,50 @@ TEST_F(ShowTest, ShuffleKeepsEveryEntryAndASingleEntryDoesNotReseed) {
   PictureList one{"only"};
   ShufflePictures(one);
   EXPECT_EQ(Random(1000), next);
+}
+
+TEST_F(ShowTest, ShuffleDrawsEveryExchangeFromTheWholeList) {
+  // Three entries, each exchanged with one of all three: 27 equally likely draws give the six
+  // orders 4, 5, 5, 5, 4 and 4 times (a draw from i onwards would give each order once in six).
+  // The shuffle seeds itself from the clock, so every trial starts at another moment.
+  const int trials = 27000;
+  std::map<std::string, int> counts;
+  for (int t = 0; t < trials; ++t) {
+    sys.Advance(1);
+    PictureList list{"a", "b", "c"};
+    ShufflePictures(list);
+    counts[list[0] + list[1] + list[2]]++;
+  }
+  const std::map<std::string, int> expected{{"abc", 4000}, {"acb", 5000}, {"bac", 5000},
+                                            {"bca", 5000}, {"cab", 4000}, {"cba", 4000}};
+  ASSERT_EQ(counts.size(), 6u);
+  for (const auto& [order, n] : expected) {
+    EXPECT_NEAR(counts[order], n, 250) << order;  // about four standard deviations
+  }
+}
+
+TEST_F(ShowTest, OneWipeInTenIsTheBoxIn) {
+  RandSeed(99);
+  platform.gui.screenWidth = 4;
+  platform.gui.screenHeight = 4;
+  auto& control = static_cast<fake::FakeImageControl&>(platform.gui.TheForm().CreateImageControl());
+  info.Image = &control;
+  QcycleState state;
+  state.Info = &info;
+  state.Bitmap = Gfx().CreateBitmap();
+  state.List = {test::WriteFlatJpeg(dir.File("p.jpg"), 4, 4, 200, 0, 0)};
+  // On four lines the line wipe takes 4 frames, the box-in 200 (4 s of virtual time each).
+  const int shows = 10000;
+  sys.virtualTimeLimitMs = uint64_t{20000} * 1000;
+  int boxes = 0;
+  for (int i = 0; i < shows; ++i) {
+    const int32_t before = platform.gui.repaints;
+    ShowPicture(state);
+    const int32_t frames = platform.gui.repaints - before;
+    ASSERT_TRUE(frames == 4 || frames == 200) << frames;
+    boxes += frames == 200 ? 1 : 0;
+  }
+  EXPECT_NEAR(boxes, 1000, 90);  // three standard deviations
 }
 
 TEST_F(ShowTest, BoxWipePaintsEveryPixelOfAnEvenWidthPicture) {
@@ -360,6 +565,42 @@ TEST_F(ShowTest, AFolderOfUnreadablePicturesStaysBlackUntilInput) {
   EXPECT_NO_THROW(RunSlideShow(info));
   EXPECT_GE(sys.nowMs, 9000u);
   EXPECT_EQ(Screen(20, 10), Rgb(0, 0, 0));
+}
+
+// Entries named like pictures that are no regular files: opening a named pipe would wait for a
+// writer for ever, so the show must pass over it (and a folder) and go on.
+using ShowDeathTest = ShowTest;
+
+TEST_F(ShowDeathTest, PipeAndFolderNamedLikePicturesAreSkipped) {
+  WriteHalves("a.jpg", 0);
+  WriteHalves("c.jpg", 1);
+  ASSERT_EQ(mkfifo(dir.File("x.jpg").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(dir.File("folder.jpg").c_str(), 0755), 0);
+  PictureList listed;
+  ListPictures(listed, info.Folder);
+  ASSERT_EQ(listed.size(), 4u);  // both are listed; the loading passes over them
+
+  // First in a child with an alarm clock, so that a show stuck on the pipe fails the test
+  // instead of hanging it.
+  EXPECT_EXIT(
+      {
+        alarm(10);
+        RecordPictures(4);
+        RunSlideShow(info);
+        std::_Exit(shown.size() == 4 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  if (HasFailure()) return;
+
+  RecordPictures(4);
+  RunSlideShow(info);
+  ASSERT_EQ(shown.size(), 4u);
+  for (size_t k = 0; k < shown.size(); ++k) {
+    EXPECT_TRUE(shown[k].picture == 0 || shown[k].picture == 1) << k;
+    if (k > 0) {
+      EXPECT_NE(shown[k].picture, shown[k - 1].picture) << k;
+    }
+  }
 }
 
 // ---- Popup menus ----

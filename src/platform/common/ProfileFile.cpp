@@ -1,5 +1,7 @@
 #include "platform/common/ProfileFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,6 +93,85 @@ bool ReadWhole(const std::string& path, std::string& out) {
   return ok;
 }
 
+// The file a path leads to after every symbolic link on it (the last one may lead to a file
+// that does not exist yet). A link relative to its folder is taken from that folder.
+std::string ResolveLinks(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::vector<char> buffer(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = readlink(current.c_str(), buffer.data(), buffer.size());
+    if (n < 0 || static_cast<size_t>(n) >= buffer.size()) return current;
+    const std::string link(buffer.data(), static_cast<size_t>(n));
+    const size_t slash = current.rfind('/');
+    current = link.empty() || link[0] == '/' || slash == std::string::npos
+                  ? link
+                  : current.substr(0, slash + 1) + link;
+  }
+  return current;  // a loop of links: the write then fails on it
+}
+
+bool WriteAll(int fd, const std::string& content) {
+  size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool Denied(int error) { return error == EACCES || error == EPERM; }
+
+enum class WriteResult { Done, FolderDenied, Failed };
+
+// The whole content into a new file beside `target`, flushed to disk, then renamed over it:
+// a crash or a full disk leaves the old file or the new one, never half of one. The new file
+// takes the old one's mode, and its owner where the process may set it.
+WriteResult ReplaceByRename(const std::string& target, const std::string& content,
+                            const struct stat* old) {
+  const std::string temporary = target + ".tmp-" + std::to_string(getpid());
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666);
+  if (fd < 0 && errno == EEXIST) {
+    // Left behind by an earlier process of the same number that did not finish.
+    unlink(temporary.c_str());
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666);
+  }
+  if (fd < 0) return Denied(errno) ? WriteResult::FolderDenied : WriteResult::Failed;
+  bool ok = WriteAll(fd, content);
+  if (old != nullptr) {
+    ok = fchmod(fd, old->st_mode & 07777) == 0 && ok;
+    // Only a privileged process may give a file away; anyone else keeps the file as its own.
+    if (old->st_uid != geteuid() || old->st_gid != getegid()) {
+      if (fchown(fd, old->st_uid, old->st_gid) != 0) {
+        // not permitted: the file stays the writer's own
+      }
+    }
+  }
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  if (ok && std::rename(temporary.c_str(), target.c_str()) == 0) return WriteResult::Done;
+  const int error = errno;
+  unlink(temporary.c_str());
+  return ok && Denied(error) ? WriteResult::FolderDenied : WriteResult::Failed;
+}
+
+// Rewrites the file where it is. The whole content is ready before the file is touched and is
+// written over the old one from the start; only then is the file cut to the new length, so a
+// longer old content never leaves its tail inside the new one.
+bool RewriteInPlace(const std::string& target, const std::string& content) {
+  const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, content);
+  ok = ok && fsync(fd) == 0;
+  ok = ok && ftruncate(fd, static_cast<off_t>(content.size())) == 0;
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  return ok;
+}
+
 }  // namespace
 
 std::optional<std::string> Lookup(const std::string& text, const std::string& section,
@@ -171,21 +252,21 @@ std::string Read(const std::string& path, const std::string& section, const std:
 
 bool Write(const std::string& path, const std::string& section, const std::string& key,
            const std::string& value) {
+  // A link stays a link: the file it leads to is the one rewritten.
+  const std::string target = ResolveLinks(path);
   std::string text;
-  if (access(path.c_str(), F_OK) == 0) {
+  struct stat st {};
+  const bool exists = stat(target.c_str(), &st) == 0;
+  if (exists) {
     // A file the user cannot write stays as it is, as with the Windows profile functions.
-    if (access(path.c_str(), W_OK) != 0 || !ReadWhole(path, text)) return false;
+    if (access(target.c_str(), W_OK) != 0 || !ReadWhole(target, text)) return false;
   }
   const std::string updated = Update(text, section, key, value);
-  const std::string temporary = path + ".tmp-" + std::to_string(getpid());
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = std::fwrite(updated.data(), 1, updated.size(), f) == updated.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = fsync(fileno(f)) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  std::remove(temporary.c_str());
+  const WriteResult replaced = ReplaceByRename(target, updated, exists ? &st : nullptr);
+  if (replaced == WriteResult::Done) return true;
+  // A folder the user may not change (or a sticky one holding another user's file) still lets
+  // a writable file be rewritten where it is.
+  if (replaced == WriteResult::FolderDenied && exists) return RewriteInPlace(target, updated);
   return false;
 }
 

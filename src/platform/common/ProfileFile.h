@@ -1,8 +1,10 @@
 // Profile (INI) files for platforms without the Windows profile functions. Section and key
 // names match in any letter case; values are trimmed of blanks and of one pair of enclosing
 // quotes; comment lines and every section and key the program does not write stay as they
-// are. A write replaces the file atomically (a temporary file, then a rename), so a crash or a
-// full disk never leaves a half-written file.
+// are. A write replaces the file atomically (a temporary file beside it, then a rename), so a
+// crash or a full disk never leaves a half-written file; it follows symbolic links to the file
+// they lead to and keeps the file's mode (and owner where the process may set it). In a folder
+// the user may not change, a writable file is rewritten in place instead.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +23,8 @@ std::string Update(const std::string& text, const std::string& section, const st
 // At most bufferChars - 1 characters of the value, or of `fallback` when there is none.
 std::string Read(const std::string& path, const std::string& section, const std::string& key,
                  const std::string& fallback, uint32_t bufferChars);
-// False when the file cannot be read or replaced (a read-only file or folder included).
+// False when the file cannot be read or written (a read-only file included, and a new file in
+// a read-only folder).
 bool Write(const std::string& path, const std::string& section, const std::string& key,
            const std::string& value);
 
