@@ -5,6 +5,9 @@
 #include <exception>
 #include <vector>
 
+#include "platform/common/WorkArea.h"
+#include "platform/win32/Win32WorkArea.h"
+
 namespace velmora::win32 {
 namespace {
 
@@ -96,9 +99,9 @@ void AutoSize(HWND label, HFONT font) {
   SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-HFONT MakeFont(bool link) {
-  // "MS Sans Serif", 8 point at 96 pixels per inch.
-  return CreateFontA(-11, 0, 0, 0, link ? FW_BOLD : FW_NORMAL, FALSE, link ? TRUE : FALSE, FALSE, DEFAULT_CHARSET,
+// "MS Sans Serif", 8 point at 96 pixels per inch, at the form's scale.
+HFONT MakeFont(bool link, double scale) {
+  return CreateFontA(ScaledFontHeight(-11, scale), 0, 0, 0, link ? FW_BOLD : FW_NORMAL, FALSE, link ? TRUE : FALSE, FALSE, DEFAULT_CHARSET,
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                      "MS Sans Serif");
 }
@@ -209,12 +212,14 @@ void Win32Form::CreateWindowNow(bool showLook) {
   } else {
     RECT r{0, 0, kClientWidth, kClientHeight};
     AdjustWindowRectEx(&r, kDialogStyle, FALSE, kDialogExStyle);
-    const int w = r.right - r.left;
-    const int h = r.bottom - r.top;
-    // Centred on the screen whatever the stored design position says.
-    const int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
-    const int y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
-    hwnd_ = CreateWindowExA(kDialogExStyle, kFormClass, caption_.c_str(), kDialogStyle, x, y, w, h, nullptr, nullptr,
+    const int frameWidth = (r.right - r.left) - kClientWidth;
+    const int frameHeight = (r.bottom - r.top) - kClientHeight;
+    // Centred in the work area whatever the stored design position says; on a screen too
+    // small for it the whole layout is scaled down, so that OK and Cancel stay within reach.
+    const WindowFit fit = FitInWorkArea(WorkArea(), kClientWidth, kClientHeight, frameWidth, frameHeight);
+    scale_ = fit.scale;
+    hwnd_ = CreateWindowExA(kDialogExStyle, kFormClass, caption_.c_str(), kDialogStyle, fit.left, fit.top,
+                            fit.clientWidth + frameWidth, fit.clientHeight + frameHeight, nullptr, nullptr,
                             ProgramInstance(), nullptr);
     if (hwnd_ != nullptr) CreateControls();
   }
@@ -239,11 +244,15 @@ void Win32Form::DestroyWindowNow() {
 }
 
 void Win32Form::CreateControls() {
-  if (font_ == nullptr) font_ = MakeFont(false);
-  if (linkFont_ == nullptr) linkFont_ = MakeFont(true);
+  if (font_ == nullptr) font_ = MakeFont(false, scale_);
+  if (linkFont_ == nullptr) linkFont_ = MakeFont(true, scale_);
+  // Placed by their design numbers, at the form's scale.
   auto make = [this](const char* cls, const char* text, DWORD style, DWORD exStyle, int x, int y, int w, int h,
                      int id) {
-    HWND control = CreateWindowExA(exStyle, cls, text, WS_CHILD | style, x, y, w, h, hwnd_,
+    const int left = ScaledEdge(x, scale_);
+    const int top = ScaledEdge(y, scale_);
+    HWND control = CreateWindowExA(exStyle, cls, text, WS_CHILD | style, left, top, ScaledEdge(x + w, scale_) - left,
+                                   ScaledEdge(y + h, scale_) - top, hwnd_,
                                    reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), ProgramInstance(), nullptr);
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     return control;
@@ -542,13 +551,13 @@ void Win32Gui::ProcessMessages() {
 }
 
 int32_t Win32Gui::ApplicationMessageBox(const std::string& text, const std::string& caption, uint32_t flags) {
-  return MessageBoxA(form_.Hwnd(), text.c_str(), caption.c_str(), flags);
+  return MessageBoxInWorkArea(form_.Hwnd(), text.c_str(), caption.c_str(), flags);
 }
 
 void Win32Gui::ReportError(const char* what) {
   std::string message = what != nullptr ? what : "";
   if (!message.empty() && message.back() != '.') message += '.';
-  MessageBoxA(form_.Hwnd(), message.c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+  MessageBoxInWorkArea(form_.Hwnd(), message.c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
 }
 
 std::unique_ptr<PopupMenu> Win32Gui::CreatePopupMenu() { return std::make_unique<Win32PopupMenu>(); }

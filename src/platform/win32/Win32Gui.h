@@ -77,6 +77,7 @@ class Win32Form : public MainForm {
   bool showLook_ = false;
   bool recreating_ = false;
   bool closed_ = false;
+  double scale_ = 1.0;  // of the dialog's layout: below 1 where the screen is too small for it
   std::string caption_ = "-";
   Controls c_;
   HFONT font_ = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/win32/Win32Api.h"
 #include "platform/win32/Win32System.h"
+#include "platform/win32/Win32WorkArea.h"
 
 #include <vector>
 
@@ -258,7 +259,7 @@ WindowId Win32System::ForegroundWindow() { return FromHwnd(GetForegroundWindow()
 WindowId Win32System::DesktopWindow() { return FromHwnd(GetDesktopWindow()); }
 
 int32_t Win32System::MessageBox(WindowId owner, const std::string& text, const std::string& caption, uint32_t flags) {
-  return MessageBoxA(ToHwnd(owner), text.c_str(), caption.c_str(), flags);
+  return MessageBoxInWorkArea(ToHwnd(owner), text.c_str(), caption.c_str(), flags);
 }
 
 intptr_t Win32System::ShellOpen(WindowId owner, const std::string& file, const std::string& parameters,

@@ -156,6 +156,23 @@ int Child(int argc, char** argv) {
   return 0;
 }
 
+// close CLASS|- TITLE|-: posts WM_CLOSE to the visible top-level window, as the system does
+// when it asks a program to end.
+int Close(int argc, char** argv) {
+  if (argc < 4) return 2;
+  HWND h = FindVisible(Arg(argv[2]), Arg(argv[3]), 0, 0);
+  if (h == nullptr) {
+    std::printf("no window\n");
+    return 1;
+  }
+  if (!PostMessageA(h, WM_CLOSE, 0, 0)) {
+    std::printf("not posted\n");
+    return 1;
+  }
+  std::printf("posted\n");
+  return 0;
+}
+
 // boxtext TITLE TIMEOUT_MS: waits for a message box with that title and prints its text with
 // line ends as "\n".
 int BoxText(int argc, char** argv) {
@@ -193,6 +210,30 @@ int ShortPath(int argc, char** argv) {
   return 0;
 }
 
+struct ProcessWindow {
+  DWORD process;
+  const char* cls;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindOfProcess(HWND h, LPARAM p) {
+  auto* s = reinterpret_cast<ProcessWindow*>(p);
+  char cls[256] = {};
+  GetClassNameA(h, cls, sizeof cls);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(h, &owner);
+  if (owner != s->process || std::strcmp(cls, s->cls) != 0) return TRUE;
+  s->found = h;
+  return FALSE;
+}
+
+// The top-level window of that class belonging to the process (shown or not).
+HWND FindProcessWindow(DWORD process, const char* cls) {
+  ProcessWindow s{process, cls};
+  EnumWindows(FindOfProcess, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
 LRESULT CALLBACK AppletProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_PAINT) {
     PAINTSTRUCT ps;
@@ -204,12 +245,13 @@ LRESULT CALLBACK AppletProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DefWindowProcA(h, m, w, l);
 }
 
-// preview SCR WIDTH HEIGHT: plays the applet. Creates a window of that size, starts the saver
-// with "/p <window>", checks the child window it makes (class, title, style, parent, owner
-// process, size), asks it to repaint and sees the paint served, then destroys the window and
-// waits for the saver to end.
+// preview SCR WIDTH HEIGHT [close]: plays the applet. Creates a window of that size, starts the
+// saver with "/p <window>", checks the child window it makes (class, title, style, parent, owner
+// process, size), asks it to repaint and sees the paint served, then destroys the window (or,
+// with "close", posts WM_CLOSE to the saver's main window) and waits for the saver to end.
 int Preview(int argc, char** argv) {
   if (argc < 5) return 2;
+  const bool closeRequest = argc > 5 && std::strcmp(argv[5], "close") == 0;
   const int w = std::atoi(argv[3]);
   const int h = std::atoi(argv[4]);
   WNDCLASSA wc{};
@@ -276,8 +318,15 @@ int Preview(int argc, char** argv) {
     }
   }
   check(WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT, "the saver runs while the preview is shown");
-  // The applet takes the preview away: destroying its window destroys the child with it.
-  DestroyWindow(parent);
+  if (closeRequest) {
+    // The system asks the saver itself to end (a log-off): WM_CLOSE to its main window, with
+    // the applet's window still there.
+    HWND form = FindProcessWindow(pi.dwProcessId, "TfrmMain");
+    check(form != nullptr && PostMessageA(form, WM_CLOSE, 0, 0), "WM_CLOSE is posted to the saver's main window");
+  } else {
+    // The applet takes the preview away: destroying its window destroys the child with it.
+    DestroyWindow(parent);
+  }
   bool ended = false;
   const DWORD start = GetTickCount();
   while (!ended && GetTickCount() - start < 20000) {
@@ -287,9 +336,14 @@ int Preview(int argc, char** argv) {
   DWORD code = 12345;
   GetExitCodeProcess(pi.hProcess, &code);
   std::printf("saver ended %s, exit code %lu\n", ended ? "yes" : "no", static_cast<unsigned long>(code));
-  check(ended && code == 0, "destroying the applet's window ends the saver with exit code 0");
+  check(ended && code == 0, closeRequest ? "the close request ends the saver with exit code 0"
+                                         : "destroying the applet's window ends the saver with exit code 0");
   if (!ended) TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hProcess);
+  if (closeRequest) {
+    check(child == nullptr || !IsWindow(child), "its preview window has gone from the applet's window");
+    DestroyWindow(parent);
+  }
   std::printf("%d passed, %d failed\n", passes, failures);
   return failures == 0 ? 0 : 1;
 }
@@ -304,6 +358,7 @@ int main(int argc, char** argv) {
   if (command == "gone") return Gone(argc, argv);
   if (command == "child") return Child(argc, argv);
   if (command == "boxtext") return BoxText(argc, argv);
+  if (command == "close") return Close(argc, argv);
   if (command == "shortpath") return ShortPath(argc, argv);
   // cursor [X Y]: moves the cursor through Windows (so that Wine knows where it is), then prints
   // where it is.
@@ -312,6 +367,14 @@ int main(int argc, char** argv) {
     POINT pt{};
     GetCursorPos(&pt);
     std::printf("%ld %ld\n", pt.x, pt.y);
+    return 0;
+  }
+  // workarea: the primary screen's work area (the screen less the desktop's panels) as
+  // "left top right bottom".
+  if (command == "workarea") {
+    RECT r{};
+    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0)) return 1;
+    std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
     return 0;
   }
   if (command == "preview") return Preview(argc, argv);

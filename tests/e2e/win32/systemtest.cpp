@@ -2,6 +2,8 @@
 // profile files, file search, paths, the named marker, machine status.
 //   velmora_systemtest WORK_FOLDER     (a Windows path of an empty folder to work in)
 // Prints one line per check and "N passed, N failed".
+//   velmora_systemtest box TITLE TEXT  shows TEXT ("\n" for a line end) in the port's warning
+//                                      box, ownerless, and prints the button that closed it
 #include "platform/win32/Win32Api.h"
 
 #include <cmath>
@@ -34,6 +36,19 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const std::string work = argv[1];
   win32::Win32System sys;
+  if (work == "box" && argc >= 4) {
+    std::string text;
+    for (const char* p = argv[3]; *p != '\0'; ++p) {
+      if (p[0] == '\\' && p[1] == 'n') {
+        text += "\r\n";
+        ++p;
+      } else {
+        text += *p;
+      }
+    }
+    std::printf("answer %d\n", sys.MessageBox(0, text, argv[2], MB_OK | MB_ICONWARNING));
+    return 0;
+  }
 
   // Day counts from 1899-12-30, the time of day as the fraction.
   struct DayCase {

@@ -41,12 +41,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts an Xvfb of the given depth; sets DISPLAY. Ready when the server writes its number.
+# Starts an Xvfb of the given depth (and size, 640x480 unless given); sets DISPLAY. Ready when
+# the server writes its number.
 start_x() {
-  local depth=$1 fifo=$work/displayfd.$1
+  local depth=$1 size=${2:-640x480}
+  local fifo=$work/displayfd.$size.$depth
   rm -f "$fifo"
   : >"$fifo"
-  Xvfb -displayfd 3 -screen 0 640x480x"$depth" -nolisten tcp 3>"$fifo" >"$work/xvfb.$depth.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$size"x"$depth" -nolisten tcp 3>"$fifo" >"$work/xvfb.$size.$depth.log" 2>&1 &
   local pid=$!
   xvfb_pids+=("$pid")
   for _ in $(seq 1 200); do
@@ -73,7 +75,7 @@ use_display() {
 }
 
 if ! start_x 24; then
-  echo "skip: Xvfb cannot start here ($(tail -n 1 "$work/xvfb.24.log" 2>/dev/null)); the Wine suite needs a display"
+  echo "skip: Xvfb cannot start here ($(tail -n 1 "$work/xvfb.640x480.24.log" 2>/dev/null)); the Wine suite needs a display"
   exit 0
 fi
 display24=$DISPLAY
@@ -81,6 +83,11 @@ start_x 16 || die "Xvfb at 16 bits per pixel does not start"
 display16=$DISPLAY
 start_x 8 || die "Xvfb at 8 bits per pixel does not start"
 display8=$DISPLAY
+# A small screen, as of a handheld or an old laptop: the settings dialog does not fit at its size.
+start_x 24 320x240 || die "Xvfb of 320 x 240 does not start"
+display_small=$DISPLAY
+start_x 16 320x240 || die "Xvfb of 320 x 240 at 16 bits per pixel does not start"
+display_small16=$DISPLAY
 
 # ---- The Windows side ----------------------------------------------------------------------
 use_display "$display24"
@@ -234,6 +241,66 @@ check "the first show runs on" running "$first"
 hold_key a
 ended_within "$first" 15 || fail "the first show ends on a key"
 
+echo "== S: a close request (WM_CLOSE to the show window, as the system sends at a log-off)"
+# Each run has output files of its own: its exit code and the absence of any fault report are
+# what these checks are about.
+start_alone() {
+  wine "$scr" "$@" >"$work/alone.out" 2>"$work/alone.err" &
+  saver_pid=$!
+  saver_pids+=("$saver_pid")
+}
+# Waits up to $2 seconds for the process to end; its exit code is then in $exit_code and the
+# time it took in $took.
+ended_with_code() {
+  local pid=$1 start deadline
+  start=$(date +%s%N)
+  deadline=$((start + $2 * 1000000000))
+  exit_code=none
+  while kill -0 "$pid" 2>/dev/null; do
+    [ "$(date +%s%N)" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+  took=$((($(date +%s%N) - start) / 100000000))
+  took=$((took / 10)).$((took % 10))
+  exit_code=0
+  wait "$pid" 2>/dev/null || exit_code=$?
+}
+# No crash: nothing on stderr that tells of a fault, no crash dialog, no debugger started.
+no_fault() {
+  ! grep -Eiq 'unhandled|fault|exception|backtrace|abnormal' "$work/alone.err" &&
+    ! helper find - 'Program Error' 0 >/dev/null && ! pgrep -f winedbg >/dev/null
+}
+# Posts WM_CLOSE to the show window; the program must end soon, cleanly. The show handles its
+# messages once a picture has been wiped in: at a delay of 2 s that is within 2 s and one wipe
+# (some 6 s under Wine) of the request.
+close_ends_show() {
+  local posted
+  took=-
+  posted=$(helper close TfrmMain 'Velmora 2.1')
+  check "WM_CLOSE $1 is posted ($posted)" test "$posted" = posted
+  check "the program ends within 15 s" ended_with_code "$saver_pid" 15
+  echo "    ended after $took s"
+  check "with exit code 0 ($exit_code)" test "$exit_code" = 0
+  check "without a fault (stderr, crash dialog, debugger)" no_fault
+  if running "$saver_pid"; then kill "$saver_pid"; fi
+  sed 's/^/    stderr: /' "$work/alone.err" | tr -d '\r' | head -n 5
+}
+start_alone /s
+show_window || true
+screen_shows fitted 40 || true
+close_ends_show "while a picture is shown"
+
+start_alone /s
+show_window || true
+close_ends_show "as soon as the show window is there"
+
+start_alone /s
+show_window || true
+screen_shows fitted 40 || true
+menu_opens || true
+close_ends_show "while the extras menu is open"
+check "and the menu is gone" helper gone '#32768' - 5000
+
 # ---- P: the preview ------------------------------------------------------------------------
 echo "== P: the preview inside the applet's window"
 preview_ok() {
@@ -242,6 +309,12 @@ preview_ok() {
   echo "$out" | sed 's/^/    /'
 }
 check "the preview child window exists in the given parent with its size, is painted, and ends with it" preview_ok
+preview_closed() {
+  local out
+  out=$(helper preview "$scr" 152 112 close) || { echo "$out" | sed 's/^/    /'; return 1; }
+  echo "$out" | sed 's/^/    /'
+}
+check "a close request to the saver (WM_CLOSE to its main window) ends the preview" preview_closed
 
 # ---- C: the settings dialog ----------------------------------------------------------------
 echo "== C: the settings dialog"
@@ -400,6 +473,80 @@ check "and ends" ended_within "$saver_pid" 15
 cursor=$(helper cursor)
 check "with the cursor moved to the screen's centre ($cursor)" test "$cursor" = "320 240"
 gdi_check 8 gdi-8bit-screen
+
+echo "== a screen of 320 x 240"
+use_display "$display_small"
+helper cursor 160 120 >/dev/null
+read -r area_l area_t area_r area_b < <(helper workarea)
+echo "    work area $area_l $area_t $area_r $area_b"
+# "X Y W H" of a window lies wholly inside the work area.
+inside() {
+  [ "$#" -ge 4 ] && [ "$1" -ge "$area_l" ] && [ "$2" -ge "$area_t" ] &&
+    [ $(($1 + $3)) -le "$area_r" ] && [ $(($2 + $4)) -le "$area_b" ]
+}
+rect_of() { cut -d' ' -f2-5 <<<"$1"; }
+set_delay 5
+start_saver /c
+small_dialog=$(helper find TfrmMain 'Velmora 2.1' 30000 100 100) || true
+check "the dialog lies inside the work area ($(rect_of "$small_dialog"))" inside $(rect_of "$small_dialog")
+check "the panel shows the loaded delay 5" panel_reads 5
+control_inside() {
+  local found
+  found=$(helper child TfrmMain 'Velmora 2.1' "$1" "$2") || true
+  check "its control $1 $2 lies inside the work area ($(rect_of "$found"))" inside $(rect_of "$found")
+}
+control_inside Button =OK
+control_inside Button =Cancel
+control_inside ScrollBar 0
+control_inside Static 1
+control_inside Static 2
+control_inside Button =Delay
+control_inside Button '=Home page'
+shot "$work/small.ppm"
+keep_shot "$work/small.ppm" c-dialog-320x240
+read -r _ sx sy sw sh _ < <(helper child TfrmMain 'Velmora 2.1' ScrollBar 0)
+xdotool mousemove $((sx + sw - 5)) $((sy + sh / 2)) click 1
+check "the smaller dialog works: a click on the right arrow moves the bar by 1" panel_reads 6
+read -r _ bx by bw bh _ < <(helper child TfrmMain 'Velmora 2.1' Button =OK)
+xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) click 1
+check "and OK ends it" ended_within "$saver_pid" 15
+check "writing the chosen delay into config.ini (6)" test "$(delay_in_config)" = 6
+
+wine reg add 'HKLM\Software\Velmora 2.1' /v DataFolder /d 'C:\NoSuchFolder' /f >>"$log" 2>&1
+start_saver /s
+small_box=$(helper find '#32770' 'Velmora 2.1' 30000) || true
+check "the invalid-folder box lies inside the work area ($(rect_of "$small_box"))" inside $(rect_of "$small_box")
+shot_box invalid-folder-box-320x240
+xdotool key Return
+check "the program ends after the box" ended_within "$saver_pid" 15
+wine reg add 'HKLM\Software\Velmora 2.1' /v DataFolder /d 'C:\Photos' /f >>"$log" 2>&1
+# The longest text the saver shows, in a box of the system port with nothing behind it (so that
+# the screenshot shows it drawn): laid out by the system, it would stick out on both sides.
+long_text='Your screen is not fully optimized for this screen saver. The images will show but not in full range of shades.\n\nTo view the images in full quality go to Control Panel / Display Settings and set the color depth to 24-bit or 32-bit.'
+wine 'C:\velmora\velmora_systemtest.exe' box 'Velmora 2.1' "$long_text" 2>>"$log" | tr -d '\r' >"$work/box.log" &
+box_pid=$!
+small_box=$(helper find '#32770' 'Velmora 2.1' 30000) || true
+check "a box too wide for the screen is brought inside the work area ($(rect_of "$small_box"))" inside $(rect_of "$small_box")
+check "and keeps its text" test "$(helper boxtext 'Velmora 2.1' 1000)" = "$long_text"
+shot_box long-box-320x240
+xdotool key Return
+wait "$box_pid" || true
+check "and its OK answers it ($(cat "$work/box.log"))" test "$(cat "$work/box.log")" = "answer 1"
+
+use_display "$display_small16"
+helper cursor 160 120 >/dev/null
+read -r area_l area_t area_r area_b < <(helper workarea)
+start_saver /c
+small_box=$(helper find '#32770' 'Velmora 2.1' 30000) || true
+check "the colour-depth warning lies inside the work area ($(rect_of "$small_box"))" inside $(rect_of "$small_box")
+shot_box c-warning-16bit-320x240
+xdotool key Return
+helper gone '#32770' 'Velmora 2.1' 10000 >/dev/null || true
+small_dialog=$(helper find TfrmMain 'Velmora 2.1' 10000 100 100) || true
+check "the dialog behind it lies inside the work area ($(rect_of "$small_dialog"))" inside $(rect_of "$small_dialog")
+check "and is usable" panel_reads 6
+xdotool key Escape
+check "Esc ends it" ended_within "$saver_pid" 15
 
 echo "wine-e2e: the suite took $(($(date +%s) - suite_start)) s; screenshots in $work/shots"
 echo "$passed passed, $failed failed"
