@@ -221,11 +221,14 @@ class Home:
 class Saver:
     count = 0
 
-    def __init__(self, x, home, *args):
+    def __init__(self, x, home, *args, changes=None):
         Saver.count += 1
         self.ready_path = os.path.join(home.root, "ready-%d.txt" % Saver.count)
-        self.log = open(os.path.join(home.root, "saver-%d.log" % Saver.count), "w")
+        self.log_path = os.path.join(home.root, "saver-%d.log" % Saver.count)
+        self.log = open(self.log_path, "w")
         env = dict(x.env, **home.env, VELMORA_READY_FILE=self.ready_path)
+        env.update(changes or {})
+        env = {k: v for k, v in env.items() if v is not None}  # None: not in the environment
         self.process = subprocess.Popen([home.tool("velmora")] + list(args), env=env, stdout=self.log,
                                         stderr=subprocess.STDOUT)
 
@@ -322,14 +325,14 @@ class Fixture:
         self.home.set_data_folder(self.home.pictures)
         self.home.set_delay(30)
 
-    def saver(self, *args):
-        s = Saver(self.x, self.home, *args)
+    def saver(self, *args, env=None):
+        s = Saver(self.x, self.home, *args, changes=env)
         self.savers.append(s)
         return s
 
-    def show(self):
+    def show(self, env=None):
         """A running show that polls its input."""
-        s = self.saver("/s")
+        s = self.saver("/s", env=env)
         s.wait_line("show-window")
         s.wait_line(r"polls \d+")
         return s
@@ -434,6 +437,24 @@ def test_close_ends_the_show(f):
     check(s.wait_exit() == 0, "the saver failed")
 
 
+# The environments a show may be started with on one display: the session's, one without a
+# runtime folder (started from a cron job or over ssh), and one of another runtime folder.
+ENVIRONMENTS = [{}, {"XDG_RUNTIME_DIR": None}, {"XDG_RUNTIME_DIR": "/nonexistent/runtime"}]
+
+
+def test_one_show_per_display_whatever_the_environment(f):
+    for first_env in ENVIRONMENTS[:2]:
+        first = f.show(env=first_env)
+        for env in ENVIRONMENTS:
+            second = f.saver("/s", env=env)
+            check(second.wait_exit(timeout=10) == 0, "the second saver failed")
+            check("show-window" not in second.lines(), "a second show ran beside one started with %r (itself %r)" %
+                  (first_env, env))
+        check(first.alive(), "the first show ended")
+        f.x.hold_key("a")
+        check(first.wait_exit() == 0, "the saver failed")
+
+
 def test_one_show_at_a_time_and_a_crashed_one_blocks_nothing(f):
     first = f.show()
     second = f.saver("/s")
@@ -441,9 +462,11 @@ def test_one_show_at_a_time_and_a_crashed_one_blocks_nothing(f):
     check("show-window" not in second.lines(), "the second saver showed a window")
     os.kill(first.process.pid, signal.SIGKILL)
     first.process.wait()
-    third = f.show()
-    f.x.hold_key("a")
-    check(third.wait_exit() == 0, "the saver failed")
+    # Killed: nothing of it is left that could block the next show, whatever its environment.
+    for env in ENVIRONMENTS[:2]:
+        third = f.show(env=env)
+        f.x.hold_key("a")
+        check(third.wait_exit() == 0, "the saver failed")
 
 
 def dialog_origin(f):
@@ -552,6 +575,7 @@ TESTS = [
     (test_set_as_desktop_background_writes_the_picture_and_shows_it_on_the_root, {}),
     (test_close_ends_the_show, {}),
     (test_one_show_at_a_time_and_a_crashed_one_blocks_nothing, {}),
+    (test_one_show_per_display_whatever_the_environment, {}),
     (test_the_settings_dialog_stores_the_delay_on_ok, {}),
     (test_cancel_writes_the_loaded_delay_back, {}),
     (test_the_preview_paints_into_the_foreign_window_and_ends_with_it, {}),
