@@ -122,10 +122,10 @@ def make_jpeg(path, width, height, seed):
 # ---- the X server -----------------------------------------------------------------------------
 
 class XServer:
-    def __init__(self, size=SCREEN, window_manager=False):
+    def __init__(self, size=SCREEN, window_manager=False, depth=24):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % size, "-nolisten", "tcp",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx%d" % (size + (depth,)), "-nolisten", "tcp",
              "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -312,9 +312,9 @@ def region_differences(a, b, box):
 # ---- the tests --------------------------------------------------------------------------------
 
 class Fixture:
-    def __init__(self, build, window_manager=False, pictures=1):
+    def __init__(self, build, window_manager=False, pictures=1, depth=24):
         self.tmp = tempfile.mkdtemp(prefix="velmora-e2e-")
-        self.x = XServer(window_manager=window_manager)
+        self.x = XServer(window_manager=window_manager, depth=depth)
         self.home = Home(self.tmp, build)
         self.savers = []
         self.files = []
@@ -566,6 +566,50 @@ def test_under_a_window_manager_the_menu_stays_above_the_show(f):
     check(s.wait_exit() == 0, "the saver failed")
 
 
+NO_COLOUR_WARNING = ("Your screen is not in high-color or true-color mode which means you will not be able to see "
+                     "the images. Please correct this by changing settings in the Control Panel / Display Settings.")
+SHOW_REFUSED = ("Sorry, this software works only on High-Color and True-Color displays. You can adjust the color "
+                "depth by running Control Panel / Display applet.")
+
+
+def visible_windows(f, name):
+    return f.x.run(["xdotool", "search", "--onlyvisible", "--name", name], check=False).split()
+
+
+def test_an_8_bit_display_gets_a_plain_box_and_a_clean_end(f):
+    # Qt cannot paint there: the words go to standard error and into a box drawn with Xlib, and
+    # the program ends as usual once it is closed (the settings dialog could not be used).
+    for mode, words, close in (("/c", NO_COLOUR_WARNING, "Return"), ("/s", SHOW_REFUSED, "click")):
+        s = f.saver(mode)
+        s.wait_line("box " + TITLE)
+        windows = wait_until("the box on the screen", lambda: visible_windows(f, "^%s$" % re.escape(TITLE)))
+        check(len(windows) == 1, "%s: %d windows of the program on the screen" % (mode, len(windows)))
+        box = int(windows[0])
+        info = f.x.run(["xwininfo", "-id", str(box)]).decode()
+        width = int(re.search(r"Width: (\d+)", info).group(1))
+        height = int(re.search(r"Height: (\d+)", info).group(1))
+        picture = f.x.screenshot(box)
+        light = dark = 0
+        for y in range(picture.height):
+            for x in range(picture.width):
+                level = sum(picture.pixel(x, y))
+                light += level > 600
+                dark += level < 150
+        # A light face with dark writing on it, not a black or empty window.
+        check(light > width * height // 2, "%s: the box is not drawn (%d light pixels)" % (mode, light))
+        check(dark > 300, "%s: no text in the box (%d dark pixels)" % (mode, dark))
+        if close == "Return":
+            f.x.xdotool("key", "Return")
+        else:  # the OK button, centred at the bottom
+            origin = re.search(r"Absolute upper-left X:\s+(\d+).*Absolute upper-left Y:\s+(\d+)", info, re.S)
+            f.x.xdotool("mousemove", int(origin.group(1)) + width // 2, int(origin.group(2)) + height - 12 - 11,
+                        "click", "1")
+        check(s.wait_exit(timeout=10) == 0, "%s: the saver failed (code %s)" % (mode, s.process.returncode))
+        check("box-done" in s.lines() and "show-window" not in s.lines(), "%s: %s" % (mode, s.lines()))
+        s.log.flush()
+        check(words in open(s.log_path).read(), "%s: the words are not on standard error" % mode)
+
+
 TESTS = [
     (test_show_fits_the_picture_and_signs_it, {}),
     (test_a_held_key_ends_the_show, {}),
@@ -581,6 +625,7 @@ TESTS = [
     (test_the_preview_paints_into_the_foreign_window_and_ends_with_it, {}),
     (test_an_invalid_data_folder_is_reported_and_ends_the_program, {}),
     (test_under_a_window_manager_the_menu_stays_above_the_show, {"window_manager": True}),
+    (test_an_8_bit_display_gets_a_plain_box_and_a_clean_end, {"depth": 8}),
 ]
 
 

@@ -24,10 +24,12 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <vector>
 
 #include "platform/x11/PixelGraphics.h"
+#include "platform/x11/PlainBox.h"
 #include "platform/x11/Ready.h"
 #include "platform/x11/XConnection.h"
 
@@ -407,6 +409,9 @@ class QtForm : public MainForm {
   bool DialogLook() const { return !collapsed_ && !gui_.ShowLook(); }
 
   void ShowAtStart() {
+    // Qt cannot paint on such a display: the window is shown to the program (its show and
+    // close notices come as ever) but never reaches the screen.
+    if (!gui_.QtPaints()) window_->setAttribute(Qt::WA_DontShowOnScreen);
     window_->setFixedSize(kClientWidth, kClientHeight);
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) {
@@ -446,6 +451,11 @@ class QtForm : public MainForm {
     }
     const bool wasCollapsed = collapsed_;
     collapsed_ = false;
+    if (wasCollapsed && !gui_.ShowLook() && !gui_.QtPaints()) {
+      // The settings dialog would be a black window that cannot be used: the program ends
+      // instead, once the boxes that come with the dialog were seen.
+      gui_.PostToForm(FormMessage::Close);
+    }
     window_->setFixedSize(std::max(1, b.width - frameExtraWidth_), std::max(1, b.height - frameExtraHeight_));
     window_->move(b.left, b.top);
     if (wasCollapsed && !gui_.ShowLook()) {
@@ -615,6 +625,8 @@ QtGui::~QtGui() {
   delete inputGate_;
 }
 
+bool QtGui::QtPaints() const { return graphics_.ScreenDepth() >= kLeastQtDepth; }
+
 QtForm& QtGui::TheForm() {
   if (!form_) form_ = std::make_unique<QtForm>(*this);
   return *form_;
@@ -675,6 +687,18 @@ void QtGui::EndModal() {
 }
 
 int32_t QtGui::ShowBox(QWidget* parent, const std::string& text, const std::string& caption, uint32_t flags) {
+  // The words reach a user who cannot see the screen's box as well, and on a display that
+  // Qt cannot paint on, Xlib draws the box.
+  if (!QtPaints()) {
+    std::string words = text;
+    for (size_t at = 0; (at = words.find('\r', at)) != std::string::npos;) words.erase(at, 1);
+    std::fprintf(stderr, "velmora: %s\n", words.c_str());
+    std::fflush(stderr);
+    Ready("box " + caption);
+    ShowPlainBox(caption, text, flags);
+    Ready("box-done");
+    return kIdOk;
+  }
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (flags & 0xF0u) {
     case kMbIconError:

@@ -66,6 +66,9 @@ class QtGui : public GuiPort {
   MainFormEvents* Events() { return events_; }
   PixelGraphics& Graphics() { return graphics_; }
   QtForm& TheForm();
+  // Whether Qt can paint on the display; where it cannot, no Qt window is put on the screen
+  // and boxes are drawn with plain Xlib.
+  bool QtPaints() const;
   bool ShowLook() const { return showLook_; }
   void SetShowLook() { showLook_ = true; }
   // Whether an input event from the X server must be dropped: always on the show window,
