@@ -375,6 +375,41 @@ def test_a_held_key_ends_the_show(f):
     check(s.wait_exit() == 0, "the saver failed")
 
 
+def tap(f, key):
+    # Pressed and released at once: far shorter than the watch's 50 ms between reads.
+    f.x.xdotool("keydown", key, "keyup", key)
+
+
+def went_on(s, index, notes=2):
+    """Whether the show read its input `notes` x 10 more times after line `index` (else it ended)."""
+    try:
+        s.wait_line(r"polls \d+", count=notes, after=index)
+        return True
+    except Failure:
+        if s.alive():
+            raise
+        return False
+
+
+TAPPED_KEYS = ["a", "space", "Return", "Left", "F5"]
+
+
+def test_every_short_tap_ends_the_show(f):
+    for i in range(25):
+        key = TAPPED_KEYS[i % len(TAPPED_KEYS)]
+        s = f.show()
+        tap(f, key)
+        check(not went_on(s, len(s.lines())), "tap %d (%s) was missed" % (i + 1, key))
+        check(s.wait_exit() == 0, "the saver failed")
+    # Esc keeps its meaning: a tap opens the extras menu, the show goes on.
+    s = f.show()
+    tap(f, "Escape")
+    s.wait_line(r"menu \d+ \d+")
+    f.x.xdotool("key", "Down", "Down", "Down", "Down", "Return")
+    s.wait_line("menu-done 104")
+    check(s.wait_exit() == 0, "the saver failed")
+
+
 def test_a_small_movement_does_not_end_the_show_a_large_one_does(f):
     s = f.show()
     f.x.xdotool("mousemove_relative", "--", 10, 0)
@@ -613,6 +648,7 @@ def test_an_8_bit_display_gets_a_plain_box_and_a_clean_end(f):
 TESTS = [
     (test_show_fits_the_picture_and_signs_it, {}),
     (test_a_held_key_ends_the_show, {}),
+    (test_every_short_tap_ends_the_show, {}),
     (test_a_small_movement_does_not_end_the_show_a_large_one_does, {}),
     (test_a_movement_into_the_corner_still_ends_the_show, {}),
     (test_continue_goes_on_with_the_show, {}),

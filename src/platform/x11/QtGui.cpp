@@ -681,6 +681,7 @@ void QtGui::EndModal() {
   QElapsedTimer waited;
   waited.start();
   while (x_.AnyKeyDown() && waited.elapsed() < kKeysUpWaitMs) QThread::msleep(10);
+  if (modalDone) modalDone();
   // The show does not handle window messages while it waits: repaint what the menu or box
   // covered now.
   if (form_ && form_->Image()) form_->Image()->RepaintAll();

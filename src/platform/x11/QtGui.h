@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,10 @@ class QtGui : public GuiPort {
   ~QtGui() override;
   QtGui(const QtGui&) = delete;
   QtGui& operator=(const QtGui&) = delete;
+
+  // Called when a menu or a box over the show has closed and its keys are up (the program
+  // connects the input watch).
+  std::function<void()> modalDone;
 
   // Answers of the system port's desktop questions.
   WindowId ActiveWindow();
