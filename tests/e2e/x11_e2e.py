@@ -312,9 +312,9 @@ def region_differences(a, b, box):
 # ---- the tests --------------------------------------------------------------------------------
 
 class Fixture:
-    def __init__(self, build, window_manager=False, pictures=1, depth=24):
+    def __init__(self, build, window_manager=False, pictures=1, depth=24, size=SCREEN):
         self.tmp = tempfile.mkdtemp(prefix="velmora-e2e-")
-        self.x = XServer(window_manager=window_manager, depth=depth)
+        self.x = XServer(size=size, window_manager=window_manager, depth=depth)
         self.home = Home(self.tmp, build)
         self.savers = []
         self.files = []
@@ -645,6 +645,59 @@ def test_an_8_bit_display_gets_a_plain_box_and_a_clean_end(f):
         check(words in open(s.log_path).read(), "%s: the words are not on standard error" % mode)
 
 
+def client_and_frame(f, window):
+    """The client rectangle of a top-level window and that of its frame, as (left, top, right, bottom)."""
+    info = f.x.run(["xwininfo", "-id", str(window)]).decode()
+    number = lambda label: int(re.search(label + r":\s+(-?\d+)", info).group(1))
+    left, top = number("Absolute upper-left X"), number("Absolute upper-left Y")
+    client = (left, top, left + number("Width"), top + number("Height"))
+    extents = re.search(rb"= (\d+), (\d+), (\d+), (\d+)", f.x.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"]))
+    l, r, t, b = (int(v) for v in extents.groups()) if extents else (0, 0, 0, 0)
+    return client, (client[0] - l, client[1] - t, client[2] + r, client[3] + b)
+
+
+def inside(rect, size):
+    return rect[0] >= 0 and rect[1] >= 0 and rect[2] <= size[0] and rect[3] <= size[1]
+
+
+SMALL_SCREEN = (320, 240)
+
+
+def test_on_a_small_screen_the_dialog_and_its_boxes_stay_on_the_screen(f):
+    # 397 x 203 and a frame do not fit on 320 x 240: the dialog is scaled down, layout and all.
+    f.home.set_delay(16)
+    s = f.saver("/c")
+    s.wait_line("panel 16")
+    window = wait_until("the dialog", lambda: visible_windows(f, "^%s$" % re.escape(TITLE)))[0]
+    client, frame = wait_until("the dialog inside the screen", lambda: (lambda c: c if inside(c[1], SMALL_SCREEN)
+                                                                       else None)(client_and_frame(f, int(window))),
+                               timeout=5)
+    scale = (client[2] - client[0]) / 397.0
+    check(0.5 < scale < 1.0, "the dialog is %d pixels wide" % (client[2] - client[0]))
+    # The buttons at their design places, scaled.
+    for name, (x, y, w, h) in (("OK", (221, 160, 80, 28)), ("Cancel", (301, 160, 80, 28))):
+        button = (client[0] + int(x * scale), client[1] + int(y * scale), client[0] + int((x + w) * scale),
+                  client[1] + int((y + h) * scale))
+        check(inside(button, SMALL_SCREEN), "%s lies at %s, off the screen" % (name, button))
+    screen = f.x.screenshot()
+    # Cancel's face is light, where the black root would show if it were off the dialog.
+    cx, cy = client[0] + int(370 * scale), client[1] + int(174 * scale)
+    check(min(screen.pixel(cx, cy)) > 180, "no button face at Cancel's right end: %s" % (screen.pixel(cx, cy),))
+    # The scroll bar still works where the scaled layout puts it: a click on its right arrow.
+    click(f, client[:2], int(RIGHT_ARROW[0] * scale), int(RIGHT_ARROW[1] * scale))
+    s.wait_line("panel 17")
+    f.x.xdotool("key", "Escape")
+    check(s.wait_exit() == 0, "the saver failed")
+    # A box with a long text stays on the screen too.
+    f.home.set_data_folder(os.path.join(f.tmp, "a-folder-with-a-rather-long-name-that-is-not-there"))
+    s = f.saver("/s")
+    s.wait_line("box " + TITLE)
+    box = wait_until("the box", lambda: visible_windows(f, "^%s$" % re.escape(TITLE)))[0]
+    wait_until("the box inside the screen", lambda: inside(client_and_frame(f, int(box))[1], SMALL_SCREEN), timeout=5)
+    f.x.xdotool("key", "Return")
+    check(s.wait_exit() == 0, "the saver failed")
+
+
 TESTS = [
     (test_show_fits_the_picture_and_signs_it, {}),
     (test_a_held_key_ends_the_show, {}),
@@ -662,6 +715,9 @@ TESTS = [
     (test_an_invalid_data_folder_is_reported_and_ends_the_program, {}),
     (test_under_a_window_manager_the_menu_stays_above_the_show, {"window_manager": True}),
     (test_an_8_bit_display_gets_a_plain_box_and_a_clean_end, {"depth": 8}),
+    (test_on_a_small_screen_the_dialog_and_its_boxes_stay_on_the_screen, {"size": SMALL_SCREEN}),
+    (test_on_a_small_screen_the_dialog_and_its_boxes_stay_on_the_screen,
+     {"size": SMALL_SCREEN, "window_manager": True}),
 ]
 
 
@@ -679,7 +735,7 @@ def main():
         return 0
     passed = failed = 0
     for test, options in TESTS:
-        name = test.__name__
+        name = test.__name__ + "".join(" %s=%s" % item for item in sorted(options.items()))
         if wanted and not any(w in name for w in wanted):
             continue
         started = time.monotonic()

@@ -98,7 +98,10 @@ class Box {
     font_ = XLoadQueryFont(display_, "-*-helvetica-medium-r-normal--12-*-*-*-p-*-iso8859-1");
     if (font_ == nullptr) font_ = XLoadQueryFont(display_, "fixed");
     auto measure = [this](const std::string& s) { return Width(s); };
-    lines_ = WrapText(text, kMostTextWidth, measure);
+    // As wide as a line of text may be, and on a small screen no wider than the work area.
+    area_ = WorkAreaOf(display_);
+    const int room = area_.right - area_.left - 2 * kMargin - IconWidth() - kMargin - 2;
+    lines_ = WrapText(text, std::max(std::min(kMostTextWidth, room), 1), measure);
     for (const std::string& line : lines_) textWidth_ = std::max(textWidth_, Width(line));
     lineHeight_ = font_ != nullptr ? font_->ascent + font_->descent : 13;
     const int textHeight = static_cast<int>(lines_.size()) * lineHeight_;
@@ -114,7 +117,7 @@ class Box {
 
   void Run() {
     const int screen = DefaultScreen(display_);
-    const WindowFit fit = FitInWorkArea(WorkAreaOf(display_), width_, height_, 0, 0);
+    const WindowFit fit = FitInWorkArea(area_, width_, height_, 0, 0);
     XSetWindowAttributes attributes{};
     attributes.background_pixel = face_;
     attributes.border_pixel = black_;
@@ -264,6 +267,7 @@ class Box {
   std::vector<std::string> lines_;
   int textWidth_ = 0;
   int lineHeight_ = 13;
+  Rect area_;
   int width_ = 0;
   int height_ = 0;
   Window window_ = 0;

@@ -70,6 +70,7 @@ class QtGui : public GuiPort {
   // ---- For the main window, the menus and the input gate ----
   MainFormEvents* Events() { return events_; }
   PixelGraphics& Graphics() { return graphics_; }
+  XConnection& X() { return x_; }
   QtForm& TheForm();
   // Whether Qt can paint on the display; where it cannot, no Qt window is put on the screen
   // and boxes are drawn with plain Xlib.

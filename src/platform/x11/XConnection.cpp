@@ -235,6 +235,53 @@ WindowId XConnection::FindWindowByTitle(const std::string& title) {
   return static_cast<WindowId>(found);
 }
 
+namespace {
+
+// The 32-bit values of a property, at most `wanted` of them.
+std::vector<long> Cardinals(Display* display, Window window, Atom property, Atom type, unsigned long wanted) {
+  std::vector<long> values;
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, static_cast<long>(wanted), False, type, &actual, &format,
+                         &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (actual == type && format == 32) {
+      const auto* v = reinterpret_cast<const long*>(data);
+      values.assign(v, v + count);
+    }
+    XFree(data);
+  }
+  return values;
+}
+
+}  // namespace
+
+bool XConnection::WindowManagerRuns() {
+  if (display_ == nullptr) return false;
+  ErrorTrap trap(display_);
+  const std::vector<long> check =
+      Cardinals(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False),
+                XA_WINDOW, 1);
+  trap.Failed();
+  return check.size() == 1 && check[0] != 0;
+}
+
+bool XConnection::FrameExtents(WindowId window, int& left, int& right, int& top, int& bottom) {
+  if (display_ == nullptr || window == 0) return false;
+  ErrorTrap trap(display_);
+  const std::vector<long> v =
+      Cardinals(display_, window, XInternAtom(display_, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 4);
+  if (trap.Failed() || v.size() != 4) return false;
+  left = static_cast<int>(v[0]);
+  right = static_cast<int>(v[1]);
+  top = static_cast<int>(v[2]);
+  bottom = static_cast<int>(v[3]);
+  return true;
+}
+
 bool XConnection::WindowRect(WindowId window, Rect& r) {
   if (display_ == nullptr || window == 0) return false;
   ErrorTrap trap(display_);

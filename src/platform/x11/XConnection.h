@@ -47,6 +47,11 @@ class XConnection {
   bool AnyKeyDown();
 
   WindowId FindWindowByTitle(const std::string& title);
+  // Whether a window manager runs (_NET_SUPPORTING_WM_CHECK on the root window).
+  bool WindowManagerRuns();
+  // The frame a window manager put around a window (_NET_FRAME_EXTENTS); false while none.
+  bool FrameExtents(WindowId window, int& left, int& right, int& top, int& bottom);
+
   // The window's rectangle on the screen (its inside, without its border).
   bool WindowRect(WindowId window, Rect& r);
 
