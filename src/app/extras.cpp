@@ -13,11 +13,14 @@
 namespace velmora {
 namespace {
 
-// Writes the picture exactly as shown, at the bitmap's own pixel format.
-void SaveBitmapFile(Bitmap& bitmap, const std::string& path) {
+// Writes the picture exactly as shown, at the bitmap's own pixel format. False when there is
+// no picture to write (nothing has been shown yet).
+bool SaveBitmapFile(Bitmap& bitmap, const std::string& path) {
+  if (bitmap.Width() <= 0 || bitmap.Height() <= 0) return false;
   ScopedImage picture;
-  if (ImgFromBitmap(bitmap, picture.img) == 0) return;
+  if (ImgFromBitmap(bitmap, picture.img) == 0) return false;
   ImgSaveBmp(picture.img, path);
+  return true;
 }
 
 }  // namespace
@@ -41,8 +44,9 @@ bool ShowExtrasMenu(Bitmap& picture) {
       return false;  // the show ends so that the browser can be seen
     case 2: {
       const std::string path = WindowsDir() + "Screensaver_Wallpaper.bmp";
-      SaveBitmapFile(picture, path);
-      SetWallpaper(path);
+      // Without a picture the desktop keeps its wallpaper: pointing it at a missing or stale
+      // file would show something the user never chose.
+      if (SaveBitmapFile(picture, path)) SetWallpaper(path);
       return true;
     }
     case 4:

@@ -106,7 +106,18 @@ void TfrmMain::UMStartup() {
     ScrSetOnChangePassword(*ScrData, DoChangePassword);
     ScrSetOnInstall(*ScrData, DoInstall);
     g_modeHandled = false;
-    ScrDispatch(*ScrData);
+    {
+      // A close request handled while the mode ran left the record to this point: the show's
+      // and the preview's loops use it until the dispatch returns, also when it ends with an
+      // error.
+      struct FreeIfClosed {
+        const TfrmMain& form;
+        ~FreeIfClosed() {
+          if (form.closed_) ScrFree(ScrData);
+        }
+      } freeIfClosed{*this};
+      ScrDispatch(*ScrData);
+    }
     if (!g_modeHandled) CloseMainForm();
   });
 }
@@ -115,7 +126,13 @@ void TfrmMain::FormClose() {
   Guarded([this] {
     if (closed_) return;
     SavePreferences();
-    ScrFree(ScrData);
+    if (ScrData != nullptr && ScrDispatchActive()) {
+      // A mode still runs further up the stack (the show, the preview, a modal box): it ends
+      // first, and the start-up frees the record once the dispatch has returned.
+      ScrRequestEnd(*ScrData);
+    } else {
+      ScrFree(ScrData);
+    }
     closed_ = true;
   });
 }

@@ -35,6 +35,9 @@ struct QscrData {
   QscrProc OnConfigure = nullptr;
   QscrProc OnChangePassword = nullptr;
   QscrProc OnInstall = nullptr;
+  // A close request reached the program while a mode ran on this record: the running show or
+  // preview ends at its next check, and the record is freed once the dispatch has returned.
+  bool EndRequested = false;
 };
 
 // The movement along one axis between two polls that counts as activity is above this.
@@ -63,6 +66,10 @@ void ScrParseCommandLine(const std::string& text, char& mode, int32_t& number);
 // Runs the mode the command line asks for; a second call while one runs returns at once.
 void ScrDispatch(QscrData& data);
 bool ScrDispatchActive();
+// Asks the mode running on the record to end: the show stops at its next input check, the
+// preview's loop ends. The record itself stays valid until the caller frees it.
+void ScrRequestEnd(QscrData& data);
+bool ScrEndRequested(const QscrData& data);
 
 // ---- Input watch --------------------------------------------------------------------------
 

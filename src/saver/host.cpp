@@ -120,4 +120,11 @@ void ScrDispatch(QscrData& data) {
 
 bool ScrDispatchActive() { return g_dispatching; }
 
+void ScrRequestEnd(QscrData& data) {
+  data.EndRequested = true;
+  if (ScrPreviewRecord() == &data) Gui().PostQuit();
+}
+
+bool ScrEndRequested(const QscrData& data) { return data.EndRequested; }
+
 }  // namespace velmora

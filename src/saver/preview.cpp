@@ -60,11 +60,22 @@ void ScrPreview(QscrData& data) {
   }
   g_previewData = &data;
   data.PreviewWindow = Gui().CreatePreviewWindow(data.ParentWindow, data.PreviewWidth, data.PreviewHeight);
-  if (data.OnPreviewInit != nullptr) data.OnPreviewInit(data);
+  bool ready = true;
+  if (data.OnPreviewInit != nullptr) {
+    try {
+      data.OnPreviewInit(data);
+    } catch (...) {
+      // The preview lives inside another program's window: there is nobody to show the error
+      // to, and a preview that cannot be set up must not linger. It ends as if its parent had
+      // gone.
+      ready = false;
+    }
+  }
   // Without its child window the loop would wait for a quit that nothing sends, and a
-  // screen saver must not linger: the preview is over at once.
-  if (data.PreviewWindow != 0) Gui().RunPreviewLoop();
-  if (g_previewData != nullptr && g_previewData->OnPreviewDone != nullptr) g_previewData->OnPreviewDone(*g_previewData);
+  // screen saver must not linger: the preview is over at once. So it is after a close request.
+  if (ready && data.PreviewWindow != 0 && !data.EndRequested) Gui().RunPreviewLoop();
+  if (data.OnPreviewDone != nullptr) data.OnPreviewDone(data);
+  g_previewData = nullptr;
   Gui().UnregisterPreviewClass();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,10 @@ struct QcycleState {
   Stopwatch Timer;
   bool Stop = false;                // set only by CheckInput
   std::unique_ptr<velmora::Bitmap> Bitmap;  // the current picture as shown, reused for every picture
+  // The next picture is prepared here and changes places with Bitmap once it is complete.
+  std::unique_ptr<velmora::Bitmap> Spare;
+  int32_t ShownInPass = 0;                 // pictures put on the screen in the current pass
+  std::exception_ptr PrepareFailure;       // the last picture of this pass the library failed on
 };
 
 // Runs the show until input ends it, the extras menu closes it, or there are no pictures.

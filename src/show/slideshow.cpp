@@ -1,5 +1,7 @@
 // The show loop: list, shuffle, show each picture, hold it for the delay, poll the input.
+#include <exception>
 #include <new>
+#include <utility>
 
 #include "base/Errors.h"
 #include "base/MiscProcs.h"
@@ -20,6 +22,7 @@ void RunSlideShow(QcycleInfo& info) {
   FillCanvas(info.Image->GetCanvas(), Rgb(0, 0, 0));
   info.Image->Repaint();
   Gui().ProcessMessages();
+  if (ScrEndRequested(*info.Scr)) return;
 
   ListPictures(state.List, info.Folder);
   ShufflePictures(state.List);
@@ -37,12 +40,27 @@ void RunSlideShow(QcycleInfo& info) {
       if (!state.Stop) CheckInput(state);
     } while (!state.Stop && !(static_cast<double>(info.Delay) < elapsed));
     state.Index = Wrap(state.Index + 1, 0, count - 1);
-    if (state.Index == 0) state.Mirrored = !state.Mirrored;
+    if (state.Index == 0) {
+      state.Mirrored = !state.Mirrored;
+      // A fault that hits every picture must not hide behind a black screen: when a whole
+      // pass showed nothing and the image library failed on its pictures, the last failure
+      // ends the show and is reported.
+      if (!state.Stop && state.ShownInPass == 0 && state.PrepareFailure) {
+        std::rethrow_exception(state.PrepareFailure);
+      }
+      state.ShownInPass = 0;
+      state.PrepareFailure = nullptr;
+    }
   } while (!state.Stop);
 }
 
 bool CheckInput(QcycleState& state) {
   QcycleInfo& info = *state.Info;
+  // A close request to the program ends the show without asking for anything more.
+  if (ScrEndRequested(*info.Scr)) {
+    state.Stop = true;
+    return true;
+  }
   bool mouse = ScrMouseActivity(*info.Scr);
   int32_t key = ScrFirstKey(*info.Scr);
   info.EscPressed = key == info.EscKey;
@@ -67,6 +85,9 @@ bool CheckInput(QcycleState& state) {
     state.Stop = false;
     ScrResetMouse(*info.Scr);
   }
+  // The extras menu and the password dialog run loops of their own, where a close request
+  // may have arrived.
+  if (ScrEndRequested(*info.Scr)) state.Stop = true;
   return state.Stop;
 }
 
@@ -84,17 +105,25 @@ void FillCanvas(Canvas& canvas, Colour colour) { canvas.FillRect(canvas.ClipRect
 
 void ShowPicture(QcycleState& state) {
   const std::string& name = state.List[static_cast<size_t>(state.Index)];
+  // The picture is prepared in the spare bitmap and only a finished one takes the shown one's
+  // place: a picture that fails half-way leaves the bitmap (and the wallpaper the extras menu
+  // would save from it) exactly as the screen shows it.
+  if (!state.Spare) state.Spare = Gfx().CreateBitmap();
   try {
     // Load, fit and mirror in one road: the same bitmap, without passes the result does not
     // need.
-    if (!PreparePicture(*state.Bitmap, name, Gui().ScreenWidth(), Gui().ScreenHeight(), state.Mirrored)) return;
+    if (!PreparePicture(*state.Spare, name, Gui().ScreenWidth(), Gui().ScreenHeight(), state.Mirrored)) return;
   } catch (const EMon&) {
     // One picture the image library cannot prepare is skipped like one that cannot be
     // loaded: the screen keeps what it showed and the show goes on.
+    state.PrepareFailure = std::current_exception();
     return;
   } catch (const std::bad_alloc&) {
+    state.PrepareFailure = std::current_exception();
     return;
   }
+  std::swap(state.Bitmap, state.Spare);
+  state.ShownInPass++;
   DrawCaption(state.Bitmap->GetCanvas(), state.Info->Caption);
   if (Random(10) == 0) {
     WipeBoxIn(state);

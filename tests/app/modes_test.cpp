@@ -19,6 +19,27 @@ const char* const kRefused =
     "Sorry, this software works only on High-Color and True-Color displays. You can adjust the color depth by "
     "running Control Panel / Display applet.";
 
+// Width, height and pixel bits of a BMP file; zeros when it cannot be read.
+struct Shape {
+  int32_t width = 0, height = 0, bits = 0;
+  friend bool operator==(const Shape&, const Shape&) = default;
+  friend std::ostream& operator<<(std::ostream& o, const Shape& s) {
+    return o << s.width << " x " << s.height << " x " << s.bits;
+  }
+};
+
+Shape BmpShape(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  Qimage img;
+  ImgInit(img);
+  std::string reason;
+  Shape shape;
+  if (ImgDecodeBmp(bytes.data(), bytes.size(), img, reason)) shape = {img.Width, img.Height, img.PixelBits};
+  ImgFree(img);
+  return shape;
+}
+
 class AppTest : public test::PlatformTest {
  protected:
   void SetUp() override {
@@ -380,16 +401,7 @@ TEST_F(AppTest, ExtrasMenuAnswers) {
     if (r.wallpaper) {
       const std::string path = win.path() + "/Screensaver_Wallpaper.bmp";
       EXPECT_EQ(local.system.wallpapers, std::vector<std::string>{path});
-      std::ifstream in(path, std::ios::binary);
-      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-      Qimage img;
-      ImgInit(img);
-      std::string reason;
-      ASSERT_TRUE(ImgDecodeBmp(bytes.data(), bytes.size(), img, reason)) << reason;
-      EXPECT_EQ(img.Width, 64);
-      EXPECT_EQ(img.Height, 48);
-      EXPECT_EQ(img.PixelBits, 32);  // the bitmap's own format
-      ImgFree(img);
+      EXPECT_EQ(BmpShape(path), (Shape{64, 48, 32}));  // the bitmap's own format
     } else {
       EXPECT_TRUE(local.system.wallpapers.empty()) << what;
     }
@@ -449,6 +461,115 @@ TEST_F(AppTest, PreviewOfAnEmptyFolderDrawsNothing) {
   EXPECT_EQ(platform.gui.previewPaints, 2);
   EXPECT_EQ(platform.gui.previewSurface->PixelAt(5, 5), Rgb(0, 0, 0));
   EXPECT_TRUE(platform.gui.formClosed);
+}
+
+
+// ---- Close requests and failures while a mode runs ----
+
+TEST_F(AppTest, CloseRequestDuringTheShowEndsItAndTheProgram) {
+  // The window manager's close (or a logout) reaches the form while the show runs: the show
+  // ends at its next check, the record it polls stays valid until then, and the program ends.
+  const struct {
+    const char* when;
+    uint64_t atMs;
+    uint64_t endsBeforeMs;
+  } rows[] = {
+      {"during the first wipe", 100, 1000},
+      {"during the hold", 3000, 7000},
+  };
+  for (const auto& r : rows) {
+    fake::FakePlatform local;
+    local.system.SetRegString(RegRoot::LocalMachine, "Software\\Velmora 2.1", "DataFolder", data.path());
+    local.gui.screenWidth = 64;
+    local.gui.screenHeight = 48;
+    Pictures(2);
+    local.input.HoldKey(30, 60000, 500);  // ends the show should the close not
+    local.system.At(r.atMs, [&local] { local.gui.TheForm().ClickCloseBox(); });
+    ResetMainFormForTests();
+    detail::ResetHostForTests();
+    local.system.commandLine = "velmora /s";
+    EXPECT_EQ(RunApplication(), 0) << r.when;
+    EXPECT_TRUE(local.gui.formClosed) << r.when;
+    EXPECT_LT(local.system.nowMs, r.endsBeforeMs) << r.when;
+    EXPECT_EQ(ScrData, nullptr) << r.when;
+    EXPECT_EQ(local.input.devicesOpen, 0) << r.when;
+    EXPECT_TRUE(local.gui.appBoxes.empty()) << r.when;
+    EXPECT_EQ(MemCount(), 0) << r.when;
+  }
+}
+
+TEST_F(AppTest, CloseRequestDuringThePreviewEndsItAndTheProgram) {
+  test::WriteFlatJpeg(data.File("only.jpg"), 80, 60, 250, 250, 0);
+  platform.gui.AddForeignWindow(1234, Rect{10, 10, 162, 122});
+  sys.At(2000, [this] { platform.gui.TheForm().ClickCloseBox(); });
+  sys.At(9000, [this] { platform.gui.DestroyForeignWindow(1234); });  // should the close not end it
+  Run("velmora /p 1234");
+  EXPECT_TRUE(platform.gui.formClosed);
+  EXPECT_EQ(sys.nowMs, 2000u);
+  EXPECT_EQ(platform.gui.previewLoopsRun, 1);
+  EXPECT_FALSE(platform.gui.previewClassRegistered);
+  EXPECT_EQ(PreviewBitmap, nullptr);
+  EXPECT_EQ(ScrData, nullptr);
+  EXPECT_EQ(ProfileWrites(), 1);
+}
+
+TEST_F(AppTest, PreviewWhoseSetUpFailsEndsWithoutABox) {
+  // A parent wider than any picture the library can make: the preview's fit fails.
+  test::WriteFlatJpeg(data.File("only.jpg"), 80, 60, 250, 250, 0);
+  platform.gui.AddForeignWindow(1234, Rect{0, 0, 70000, 12});
+  sys.At(9000, [this] { platform.gui.DestroyForeignWindow(1234); });
+  Run("velmora /p 1234");
+  EXPECT_TRUE(platform.gui.appBoxes.empty());
+  EXPECT_TRUE(platform.gui.formClosed);
+  EXPECT_EQ(platform.gui.previewLoopsRun, 0);
+  EXPECT_FALSE(platform.gui.previewClassRegistered);
+  EXPECT_EQ(sys.nowMs, 0u);
+  EXPECT_EQ(PreviewBitmap, nullptr);
+  EXPECT_EQ(MemCount(), 0);
+}
+
+TEST_F(AppTest, WallpaperWithNothingShownChangesNothing) {
+  // Every picture fails to load: the screen stays black and there is no picture to save.
+  test::WriteBytes(data.File("a.jpg"), {0xFF, 0xD8, 0xFF, 0xE0});
+  platform.gui.ChooseMenu("Set As Desktop Background");
+  test::KeyOnFirstPollAfter(platform, 1, {3000});
+  platform.input.HoldKey(30, 8000, 500);
+  Run("velmora /s");
+  ASSERT_EQ(platform.gui.menus.size(), 1u);
+  EXPECT_TRUE(sys.wallpapers.empty());
+  EXPECT_FALSE(std::ifstream(windows.File("Screensaver_Wallpaper.bmp")).good());
+  EXPECT_TRUE(platform.gui.appBoxes.empty());
+  EXPECT_GE(sys.nowMs, 8000u);  // the show went on
+}
+
+TEST_F(AppTest, ASkippedPictureLeavesTheSavedWallpaperAsShownOnEveryDepth) {
+  // Once the first picture is on the screen every further one fails to fit (a zero-width
+  // screen); Esc during the failed one's delay saves the wallpaper, which must be the picture
+  // on the screen (fitted to it), not the half-prepared one, whatever the depth of the bitmaps.
+  for (const int32_t depth : {15, 16, 24, 32}) {
+    fake::FakePlatform local;
+    TempDir win;
+    local.system.windowsDirectory = win.path();
+    local.system.SetRegString(RegRoot::LocalMachine, "Software\\Velmora 2.1", "DataFolder", data.path());
+    local.graphics.screenDepth = depth;
+    local.gui.screenWidth = 64;
+    local.gui.screenHeight = 48;
+    test::WriteFlatJpeg(data.File("a.jpg"), 32, 24, 250, 30, 30);
+    test::WriteFlatJpeg(data.File("b.jpg"), 32, 24, 30, 30, 250);
+    local.gui.onRepaint = [&local](fake::FakeSurface&) {
+      if (local.gui.repaints > 1) local.gui.screenWidth = 0;
+    };
+    local.gui.ChooseMenu("Set As Desktop Background");
+    test::KeyOnFirstPollAfter(local, 1, {8000});  // the second picture failed at about 5.5 s
+    local.input.HoldKey(30, 9000, 500);
+    ResetMainFormForTests();
+    detail::ResetHostForTests();
+    local.system.commandLine = "velmora /s";
+    RunApplication();
+    SCOPED_TRACE(depth);
+    ASSERT_EQ(local.system.wallpapers.size(), 1u);
+    EXPECT_EQ(BmpShape(local.system.wallpapers[0]), (Shape{64, 48, depth == 15 ? 16 : depth}));
+  }
 }
 
 }  // namespace

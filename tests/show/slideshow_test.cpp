@@ -321,13 +321,45 @@ TEST_F(ShowTest, CaptionLiesInTheJitterBoxOfABottomCorner) {
 }
 
 TEST_F(ShowTest, FitFailureSkipsThePictureLikeAFailedLoad) {
-  // A picture the image library refuses to prepare (a zero-size screen) must not end the show.
+  // Once the first picture is on the screen the image library refuses every further one (a
+  // zero-size screen): the show goes on with the first picture as long as a pass shows one.
+  test::WriteFlatJpeg(dir.File("a.jpg"), 16, 16, 0, 200, 0);
+  test::WriteFlatJpeg(dir.File("b.jpg"), 16, 16, 0, 0, 200);
+  platform.gui.onRepaint = [this](fake::FakeSurface&) {
+    if (platform.gui.repaints > 1) platform.gui.screenWidth = 0;
+  };
+  Colour shown{};
+  sys.At(3000, [&] { shown = Screen(20, 10); });
+  sys.At(4100, [&] { EXPECT_EQ(Screen(20, 10), shown) << "the skipped picture changed the screen"; });
+  platform.input.HoldKey(30, 4500, 500);
+  EXPECT_NO_THROW(RunSlideShow(info));
+  EXPECT_TRUE(shown == Rgb(0, 200, 0) || shown == Rgb(0, 0, 200));
+  EXPECT_GE(sys.nowMs, 4500u);
+  EXPECT_EQ(MemCount(), 0);
+}
+
+TEST_F(ShowTest, APassWherePictureFailedToPrepareEndsTheShowWithTheFailure) {
+  // A fault that hits every picture (here a zero-size screen) is reported instead of a black
+  // screen for ever: after the first pass, the last failure leaves the show.
   platform.gui.screenWidth = 0;
   test::WriteFlatJpeg(dir.File("a.jpg"), 16, 16, 0, 200, 0);
-  platform.input.HoldKey(30, 4000, 500);
-  EXPECT_NO_THROW(RunSlideShow(info));
+  test::WriteFlatJpeg(dir.File("b.jpg"), 16, 16, 0, 0, 200);
+  platform.input.HoldKey(30, 60000, 500);
+  EXPECT_THROW(RunSlideShow(info), EMon);
+  // Both pictures were tried and each held its delay.
   EXPECT_GE(sys.nowMs, 4000u);
+  EXPECT_LT(sys.nowMs, 5000u);
   EXPECT_EQ(MemCount(), 0);
+}
+
+TEST_F(ShowTest, AFolderOfUnreadablePicturesStaysBlackUntilInput) {
+  // Files that fail to load are not a fault of the program: the screen stays black.
+  test::WriteBytes(dir.File("a.jpg"), {0xFF, 0xD8, 0xFF});
+  test::WriteBytes(dir.File("b.jpg"), {1, 2, 3});
+  platform.input.HoldKey(30, 9000, 500);
+  EXPECT_NO_THROW(RunSlideShow(info));
+  EXPECT_GE(sys.nowMs, 9000u);
+  EXPECT_EQ(Screen(20, 10), Rgb(0, 0, 0));
 }
 
 // ---- Popup menus ----
