@@ -658,10 +658,13 @@ class QtForm : public MainForm {
     int l = 0, r = 0, t = 0, b = 0;
     QElapsedTimer waited;
     waited.start();
+    // The start-up that showing the window posted waits for the program's loop.
+    gui_.HoldFormMessages(true);
     while (!gui_.X().FrameExtents(id, l, r, t, b) && waited.elapsed() < kFrameWaitMs) {
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
       QThread::msleep(5);
     }
+    gui_.HoldFormMessages(false);
   }
 
   // The window is mapped by the X server (and a window manager) in its own time; the show's
