@@ -317,6 +317,7 @@ class Fixture:
         self.x = XServer(size=size, window_manager=window_manager, depth=depth)
         self.home = Home(self.tmp, build)
         self.savers = []
+        self.parents = []
         self.files = []
         for i in range(pictures):
             path = os.path.join(self.home.pictures, "picture%d.jpg" % i)
@@ -337,6 +338,13 @@ class Fixture:
         s.wait_line(r"polls \d+")
         return s
 
+    def preview_parent(self, size=(152, 112)):
+        """A foreign window for the preview, destroyed with the fixture; returns its id."""
+        parent = subprocess.Popen([self.home.tool("velmora-e2e-parent"), "%dx%d" % size], env=self.x.env,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.parents.append(parent)
+        return int(parent.stdout.readline())
+
     def fit(self, picture, size):
         out = os.path.join(self.tmp, "fit-%dx%d.bmp" % size)
         subprocess.run([self.home.tool("velmora-img"), "fit", picture, out, "--size", "%dx%d" % size], check=True)
@@ -345,6 +353,9 @@ class Fixture:
     def close(self):
         for s in self.savers:
             s.stop()
+        for p in self.parents:
+            p.kill()
+            p.wait()
         self.x.close()
         shutil.rmtree(self.tmp, ignore_errors=True)
 
@@ -698,6 +709,50 @@ def test_on_a_small_screen_the_dialog_and_its_boxes_stay_on_the_screen(f):
     check(s.wait_exit() == 0, "the saver failed")
 
 
+def close_windows(f, s, name=r"^Velmora 2\.1$"):
+    """Sends the window manager's close request to the saver's windows of that name."""
+    windows = wait_until("the saver's window", lambda: f.x.run(
+        ["xdotool", "search", "--pid", str(s.process.pid), "--name", name], check=False).split())
+    # The first request may close another of them (a menu goes with the show): only the first
+    # must reach its window.
+    sent = [subprocess.run([f.home.tool("velmora-e2e-close"), w.decode()], env=f.x.env, stderr=subprocess.DEVNULL)
+            .returncode == 0 for w in windows]
+    check(sent[0], "the close request did not reach window %s" % windows[0].decode())
+    return len(windows)
+
+
+def test_a_close_request_ends_the_show_and_the_preview(f):
+    # A close request while a loop of the show or of the preview runs ends the program soon
+    # and cleanly, whichever window it is sent to. The show handles its window messages after
+    # each picture (its waits between polls handle none): with the shortest delay, 2 seconds.
+    f.home.set_delay(2)
+    def show_window():
+        s = f.show()
+        close_windows(f, s)
+        return s
+
+    def show_window_under_the_menu():
+        s = f.show()
+        open_menu(f, s)
+        close_windows(f, s)
+        return s
+
+    def preview_main_window():
+        s = f.saver("/p", str(f.preview_parent()))
+        s.wait_line("preview-paint")
+        close_windows(f, s)
+        return s
+
+    for case in (show_window, show_window_under_the_menu, preview_main_window):
+        s = case()
+        try:
+            code = s.process.wait(8)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s: the saver did not end after the close request" % case.__name__)
+        check(code == 0, "%s: the saver ended with %s" % (case.__name__, code))
+        check("form-closed" in s.lines(), "%s: the form did not close: %s" % (case.__name__, s.lines()[-5:]))
+
+
 TESTS = [
     (test_show_fits_the_picture_and_signs_it, {}),
     (test_a_held_key_ends_the_show, {}),
@@ -715,6 +770,8 @@ TESTS = [
     (test_an_invalid_data_folder_is_reported_and_ends_the_program, {}),
     (test_under_a_window_manager_the_menu_stays_above_the_show, {"window_manager": True}),
     (test_an_8_bit_display_gets_a_plain_box_and_a_clean_end, {"depth": 8}),
+    (test_a_close_request_ends_the_show_and_the_preview, {}),
+    (test_a_close_request_ends_the_show_and_the_preview, {"window_manager": True}),
     (test_on_a_small_screen_the_dialog_and_its_boxes_stay_on_the_screen, {"size": SMALL_SCREEN}),
     (test_on_a_small_screen_the_dialog_and_its_boxes_stay_on_the_screen,
      {"size": SMALL_SCREEN, "window_manager": True}),
