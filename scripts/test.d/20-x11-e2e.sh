@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end tests of the Linux desktop program (X11 adapter): the show, the extras menu, the
-# single-instance marker, the settings dialog, the preview and the invalid-folder message, each
-# under an Xvfb server of its own, driven from the program's ready signals (VELMORA_READY_FILE).
+# single-instance marker, the settings dialog, the preview, the invalid-folder message, 8-bit and
+# small screens and close requests, each under an Xvfb server of its own, driven from the
+# program's ready signals (VELMORA_READY_FILE).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
