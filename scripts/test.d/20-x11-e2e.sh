@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # End-to-end tests of the Linux desktop program (X11 adapter): the show, the extras menu, the
-# single-instance marker, the settings dialog, the preview and the invalid-folder message, each
-# under an Xvfb server of its own, driven from the program's ready signals (VELMORA_READY_FILE).
+# single-instance marker, the settings dialog, the preview, the invalid-folder message, 8-bit and
+# small screens and close requests, each under an Xvfb server of its own, driven from the
+# program's ready signals (VELMORA_READY_FILE).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 build=build/native
-for program in src/velmora src/velmora-registry tools/velmora-img/velmora-img tests/e2e/velmora-e2e-parent; do
+for program in src/velmora src/velmora-registry tools/velmora-img/velmora-img tests/e2e/velmora-e2e-parent tests/e2e/velmora-e2e-close; do
   if [ ! -x "$build/$program" ]; then
     echo "x11-e2e: $build/$program is not built (Qt 6 Widgets, Xlib and XInput 2 are needed)" >&2
     exit 1

@@ -122,10 +122,10 @@ def make_jpeg(path, width, height, seed):
 # ---- the X server -----------------------------------------------------------------------------
 
 class XServer:
-    def __init__(self, size=SCREEN, window_manager=False):
+    def __init__(self, size=SCREEN, window_manager=False, depth=24):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % size, "-nolisten", "tcp",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx%d" % (size + (depth,)), "-nolisten", "tcp",
              "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -222,11 +222,14 @@ class Home:
 class Saver:
     count = 0
 
-    def __init__(self, x, home, *args):
+    def __init__(self, x, home, *args, changes=None):
         Saver.count += 1
         self.ready_path = os.path.join(home.root, "ready-%d.txt" % Saver.count)
-        self.log = open(os.path.join(home.root, "saver-%d.log" % Saver.count), "w")
+        self.log_path = os.path.join(home.root, "saver-%d.log" % Saver.count)
+        self.log = open(self.log_path, "w")
         env = dict(x.env, **home.env, VELMORA_READY_FILE=self.ready_path)
+        env.update(changes or {})
+        env = {k: v for k, v in env.items() if v is not None}  # None: not in the environment
         self.process = subprocess.Popen([home.tool("velmora")] + list(args), env=env, stdout=self.log,
                                         stderr=subprocess.STDOUT)
 
@@ -310,11 +313,12 @@ def region_differences(a, b, box):
 # ---- the tests --------------------------------------------------------------------------------
 
 class Fixture:
-    def __init__(self, build, window_manager=False, pictures=1):
+    def __init__(self, build, window_manager=False, pictures=1, depth=24, size=SCREEN):
         self.tmp = tempfile.mkdtemp(prefix="velmora-e2e-")
-        self.x = XServer(window_manager=window_manager)
+        self.x = XServer(size=size, window_manager=window_manager, depth=depth)
         self.home = Home(self.tmp, build)
         self.savers = []
+        self.parents = []
         self.files = []
         for i in range(pictures):
             path = os.path.join(self.home.pictures, "picture%d.jpg" % i)
@@ -323,17 +327,24 @@ class Fixture:
         self.home.set_data_folder(self.home.pictures)
         self.home.set_delay(30)
 
-    def saver(self, *args):
-        s = Saver(self.x, self.home, *args)
+    def saver(self, *args, env=None):
+        s = Saver(self.x, self.home, *args, changes=env)
         self.savers.append(s)
         return s
 
-    def show(self):
+    def show(self, env=None):
         """A running show that polls its input."""
-        s = self.saver("/s")
+        s = self.saver("/s", env=env)
         s.wait_line("show-window")
         s.wait_line(r"polls \d+")
         return s
+
+    def preview_parent(self, size=(152, 112)):
+        """A foreign window for the preview, destroyed with the fixture; returns its id."""
+        parent = subprocess.Popen([self.home.tool("velmora-e2e-parent"), "%dx%d" % size], env=self.x.env,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.parents.append(parent)
+        return int(parent.stdout.readline())
 
     def fit(self, picture, size):
         out = os.path.join(self.tmp, "fit-%dx%d.bmp" % size)
@@ -343,6 +354,9 @@ class Fixture:
     def close(self):
         for s in self.savers:
             s.stop()
+        for p in self.parents:
+            p.kill()
+            p.wait()
         self.x.close()
         shutil.rmtree(self.tmp, ignore_errors=True)
 
@@ -370,6 +384,41 @@ def test_show_fits_the_picture_and_signs_it(f):
 def test_a_held_key_ends_the_show(f):
     s = f.show()
     f.x.hold_key("space")
+    check(s.wait_exit() == 0, "the saver failed")
+
+
+def tap(f, key):
+    # Pressed and released at once: far shorter than the watch's 50 ms between reads.
+    f.x.xdotool("keydown", key, "keyup", key)
+
+
+def went_on(s, index, notes=2):
+    """Whether the show read its input `notes` x 10 more times after line `index` (else it ended)."""
+    try:
+        s.wait_line(r"polls \d+", count=notes, after=index)
+        return True
+    except Failure:
+        if s.alive():
+            raise
+        return False
+
+
+TAPPED_KEYS = ["a", "space", "Return", "Left", "F5"]
+
+
+def test_every_short_tap_ends_the_show(f):
+    for i in range(25):
+        key = TAPPED_KEYS[i % len(TAPPED_KEYS)]
+        s = f.show()
+        tap(f, key)
+        check(not went_on(s, len(s.lines())), "tap %d (%s) was missed" % (i + 1, key))
+        check(s.wait_exit() == 0, "the saver failed")
+    # Esc keeps its meaning: a tap opens the extras menu, the show goes on.
+    s = f.show()
+    tap(f, "Escape")
+    s.wait_line(r"menu \d+ \d+")
+    f.x.xdotool("key", "Down", "Down", "Down", "Down", "Return")
+    s.wait_line("menu-done 104")
     check(s.wait_exit() == 0, "the saver failed")
 
 
@@ -435,6 +484,24 @@ def test_close_ends_the_show(f):
     check(s.wait_exit() == 0, "the saver failed")
 
 
+# The environments a show may be started with on one display: the session's, one without a
+# runtime folder (started from a cron job or over ssh), and one of another runtime folder.
+ENVIRONMENTS = [{}, {"XDG_RUNTIME_DIR": None}, {"XDG_RUNTIME_DIR": "/nonexistent/runtime"}]
+
+
+def test_one_show_per_display_whatever_the_environment(f):
+    for first_env in ENVIRONMENTS[:2]:
+        first = f.show(env=first_env)
+        for env in ENVIRONMENTS:
+            second = f.saver("/s", env=env)
+            check(second.wait_exit(timeout=10) == 0, "the second saver failed")
+            check("show-window" not in second.lines(), "a second show ran beside one started with %r (itself %r)" %
+                  (first_env, env))
+        check(first.alive(), "the first show ended")
+        f.x.hold_key("a")
+        check(first.wait_exit() == 0, "the saver failed")
+
+
 def test_one_show_at_a_time_and_a_crashed_one_blocks_nothing(f):
     first = f.show()
     second = f.saver("/s")
@@ -442,9 +509,11 @@ def test_one_show_at_a_time_and_a_crashed_one_blocks_nothing(f):
     check("show-window" not in second.lines(), "the second saver showed a window")
     os.kill(first.process.pid, signal.SIGKILL)
     first.process.wait()
-    third = f.show()
-    f.x.hold_key("a")
-    check(third.wait_exit() == 0, "the saver failed")
+    # Killed: nothing of it is left that could block the next show, whatever its environment.
+    for env in ENVIRONMENTS[:2]:
+        third = f.show(env=env)
+        f.x.hold_key("a")
+        check(third.wait_exit() == 0, "the saver failed")
 
 
 def dialog_origin(f):
@@ -544,20 +613,169 @@ def test_under_a_window_manager_the_menu_stays_above_the_show(f):
     check(s.wait_exit() == 0, "the saver failed")
 
 
+NO_COLOUR_WARNING = ("Your screen is not in high-color or true-color mode which means you will not be able to see "
+                     "the images. Please correct this by changing settings in the Control Panel / Display Settings.")
+SHOW_REFUSED = ("Sorry, this software works only on High-Color and True-Color displays. You can adjust the color "
+                "depth by running Control Panel / Display applet.")
+
+
+def visible_windows(f, name):
+    return f.x.run(["xdotool", "search", "--onlyvisible", "--name", name], check=False).split()
+
+
+def test_an_8_bit_display_gets_a_plain_box_and_a_clean_end(f):
+    # Qt cannot paint there: the words go to standard error and into a box drawn with Xlib, and
+    # the program ends as usual once it is closed (the settings dialog could not be used).
+    for mode, words, close in (("/c", NO_COLOUR_WARNING, "Return"), ("/s", SHOW_REFUSED, "click")):
+        s = f.saver(mode)
+        s.wait_line("box " + TITLE)
+        windows = wait_until("the box on the screen", lambda: visible_windows(f, "^%s$" % re.escape(TITLE)))
+        check(len(windows) == 1, "%s: %d windows of the program on the screen" % (mode, len(windows)))
+        box = int(windows[0])
+        info = f.x.run(["xwininfo", "-id", str(box)]).decode()
+        width = int(re.search(r"Width: (\d+)", info).group(1))
+        height = int(re.search(r"Height: (\d+)", info).group(1))
+        picture = f.x.screenshot(box)
+        light = dark = 0
+        for y in range(picture.height):
+            for x in range(picture.width):
+                level = sum(picture.pixel(x, y))
+                light += level > 600
+                dark += level < 150
+        # A light face with dark writing on it, not a black or empty window.
+        check(light > width * height // 2, "%s: the box is not drawn (%d light pixels)" % (mode, light))
+        check(dark > 300, "%s: no text in the box (%d dark pixels)" % (mode, dark))
+        if close == "Return":
+            f.x.xdotool("key", "Return")
+        else:  # the OK button, centred at the bottom
+            origin = re.search(r"Absolute upper-left X:\s+(\d+).*Absolute upper-left Y:\s+(\d+)", info, re.S)
+            f.x.xdotool("mousemove", int(origin.group(1)) + width // 2, int(origin.group(2)) + height - 12 - 11,
+                        "click", "1")
+        check(s.wait_exit(timeout=10) == 0, "%s: the saver failed (code %s)" % (mode, s.process.returncode))
+        check("box-done" in s.lines() and "show-window" not in s.lines(), "%s: %s" % (mode, s.lines()))
+        s.log.flush()
+        check(words in open(s.log_path).read(), "%s: the words are not on standard error" % mode)
+
+
+def client_and_frame(f, window):
+    """The client rectangle of a top-level window and that of its frame, as (left, top, right, bottom)."""
+    info = f.x.run(["xwininfo", "-id", str(window)]).decode()
+    number = lambda label: int(re.search(label + r":\s+(-?\d+)", info).group(1))
+    left, top = number("Absolute upper-left X"), number("Absolute upper-left Y")
+    client = (left, top, left + number("Width"), top + number("Height"))
+    extents = re.search(rb"= (\d+), (\d+), (\d+), (\d+)", f.x.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"]))
+    l, r, t, b = (int(v) for v in extents.groups()) if extents else (0, 0, 0, 0)
+    return client, (client[0] - l, client[1] - t, client[2] + r, client[3] + b)
+
+
+def inside(rect, size):
+    return rect[0] >= 0 and rect[1] >= 0 and rect[2] <= size[0] and rect[3] <= size[1]
+
+
+SMALL_SCREEN = (320, 240)
+
+
+def test_on_a_small_screen_the_dialog_and_its_boxes_stay_on_the_screen(f):
+    # 397 x 203 and a frame do not fit on 320 x 240: the dialog is scaled down, layout and all.
+    f.home.set_delay(16)
+    s = f.saver("/c")
+    s.wait_line("panel 16")
+    window = wait_until("the dialog", lambda: visible_windows(f, "^%s$" % re.escape(TITLE)))[0]
+    client, frame = wait_until("the dialog inside the screen", lambda: (lambda c: c if inside(c[1], SMALL_SCREEN)
+                                                                       else None)(client_and_frame(f, int(window))),
+                               timeout=5)
+    scale = (client[2] - client[0]) / 397.0
+    check(0.5 < scale < 1.0, "the dialog is %d pixels wide" % (client[2] - client[0]))
+    # The buttons at their design places, scaled.
+    for name, (x, y, w, h) in (("OK", (221, 160, 80, 28)), ("Cancel", (301, 160, 80, 28))):
+        button = (client[0] + int(x * scale), client[1] + int(y * scale), client[0] + int((x + w) * scale),
+                  client[1] + int((y + h) * scale))
+        check(inside(button, SMALL_SCREEN), "%s lies at %s, off the screen" % (name, button))
+    screen = f.x.screenshot()
+    # Cancel's face is light, where the black root would show if it were off the dialog.
+    cx, cy = client[0] + int(370 * scale), client[1] + int(174 * scale)
+    check(min(screen.pixel(cx, cy)) > 180, "no button face at Cancel's right end: %s" % (screen.pixel(cx, cy),))
+    # The scroll bar still works where the scaled layout puts it: a click on its right arrow.
+    click(f, client[:2], int(RIGHT_ARROW[0] * scale), int(RIGHT_ARROW[1] * scale))
+    s.wait_line("panel 17")
+    f.x.xdotool("key", "Escape")
+    check(s.wait_exit() == 0, "the saver failed")
+    # A box with a long text stays on the screen too.
+    f.home.set_data_folder(os.path.join(f.tmp, "a-folder-with-a-rather-long-name-that-is-not-there"))
+    s = f.saver("/s")
+    s.wait_line("box " + TITLE)
+    box = wait_until("the box", lambda: visible_windows(f, "^%s$" % re.escape(TITLE)))[0]
+    wait_until("the box inside the screen", lambda: inside(client_and_frame(f, int(box))[1], SMALL_SCREEN), timeout=5)
+    f.x.xdotool("key", "Return")
+    check(s.wait_exit() == 0, "the saver failed")
+
+
+def close_windows(f, s, name=r"^Velmora 2\.1$"):
+    """Sends the window manager's close request to the saver's windows of that name."""
+    windows = wait_until("the saver's window", lambda: f.x.run(
+        ["xdotool", "search", "--pid", str(s.process.pid), "--name", name], check=False).split())
+    # The first request may close another of them (a menu goes with the show): only the first
+    # must reach its window.
+    sent = [subprocess.run([f.home.tool("velmora-e2e-close"), w.decode()], env=f.x.env, stderr=subprocess.DEVNULL)
+            .returncode == 0 for w in windows]
+    check(sent[0], "the close request did not reach window %s" % windows[0].decode())
+    return len(windows)
+
+
+def test_a_close_request_ends_the_show_and_the_preview(f):
+    # A close request while a loop of the show or of the preview runs ends the program soon
+    # and cleanly, whichever window it is sent to. The show handles its window messages after
+    # each picture (its waits between polls handle none): with the shortest delay, 2 seconds.
+    f.home.set_delay(2)
+    def show_window():
+        s = f.show()
+        close_windows(f, s)
+        return s
+
+    def show_window_under_the_menu():
+        s = f.show()
+        open_menu(f, s)
+        close_windows(f, s)
+        return s
+
+    def preview_main_window():
+        s = f.saver("/p", str(f.preview_parent()))
+        s.wait_line("preview-paint")
+        close_windows(f, s)
+        return s
+
+    for case in (show_window, show_window_under_the_menu, preview_main_window):
+        s = case()
+        try:
+            code = s.process.wait(8)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s: the saver did not end after the close request" % case.__name__)
+        check(code == 0, "%s: the saver ended with %s" % (case.__name__, code))
+        check("form-closed" in s.lines(), "%s: the form did not close: %s" % (case.__name__, s.lines()[-5:]))
+
+
 TESTS = [
     (test_show_fits_the_picture_and_signs_it, {}),
     (test_a_held_key_ends_the_show, {}),
+    (test_every_short_tap_ends_the_show, {}),
     (test_a_small_movement_does_not_end_the_show_a_large_one_does, {}),
     (test_a_movement_into_the_corner_still_ends_the_show, {}),
     (test_continue_goes_on_with_the_show, {}),
     (test_set_as_desktop_background_writes_the_picture_and_shows_it_on_the_root, {}),
     (test_close_ends_the_show, {}),
     (test_one_show_at_a_time_and_a_crashed_one_blocks_nothing, {}),
+    (test_one_show_per_display_whatever_the_environment, {}),
     (test_the_settings_dialog_stores_the_delay_on_ok, {}),
     (test_cancel_writes_the_loaded_delay_back, {}),
     (test_the_preview_paints_into_the_foreign_window_and_ends_with_it, {}),
     (test_an_invalid_data_folder_is_reported_and_ends_the_program, {}),
     (test_under_a_window_manager_the_menu_stays_above_the_show, {"window_manager": True}),
+    (test_an_8_bit_display_gets_a_plain_box_and_a_clean_end, {"depth": 8}),
+    (test_a_close_request_ends_the_show_and_the_preview, {}),
+    (test_a_close_request_ends_the_show_and_the_preview, {"window_manager": True}),
+    (test_on_a_small_screen_the_dialog_and_its_boxes_stay_on_the_screen, {"size": SMALL_SCREEN}),
+    (test_on_a_small_screen_the_dialog_and_its_boxes_stay_on_the_screen,
+     {"size": SMALL_SCREEN, "window_manager": True}),
 ]
 
 
@@ -575,7 +793,7 @@ def main():
         return 0
     passed = failed = 0
     for test, options in TESTS:
-        name = test.__name__
+        name = test.__name__ + "".join(" %s=%s" % item for item in sorted(options.items()))
         if wanted and not any(w in name for w in wanted):
             continue
         started = time.monotonic()

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
@@ -108,18 +107,10 @@ LinuxSystem::LinuxSystem(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) args_.emplace_back(argv[i]);
 }
 
-LinuxSystem::~LinuxSystem() {
-  for (const auto& [handle, held] : locks_) close(held.second);
-}
+LinuxSystem::~LinuxSystem() = default;
 
 std::string LinuxSystem::ConfigHome() const { return XdgHome("XDG_CONFIG_HOME", ".config"); }
 std::string LinuxSystem::DataHome() const { return XdgHome("XDG_DATA_HOME", ".local/share"); }
-
-std::string LinuxSystem::RuntimeDir() const {
-  std::string v = Env("XDG_RUNTIME_DIR");
-  if (!v.empty() && v[0] == '/') return v;
-  return "/tmp";
-}
 
 std::string LinuxSystem::RegistryFile() const { return ConfigHome() + "/velmora/registry.ini"; }
 
@@ -322,41 +313,23 @@ bool LinuxSystem::RunAndWait(const std::string& commandLine, const std::string& 
   return true;
 }
 
-std::string LinuxSystem::LockPath(const std::string& name) const {
-  std::string safe;
-  for (char c : name) safe += (std::isalnum(static_cast<unsigned char>(c)) || c == '.') ? c : '-';
-  return RuntimeDir() + "/velmora-" + safe + ".lock";
-}
-
 SemaphoreId LinuxSystem::OpenSemaphore(const std::string& name) {
-  for (const auto& [handle, held] : locks_) {
-    if (held.first == name) return nextHandle_++;  // held by this process
-  }
-  const int fd = open(LockPath(name).c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return 0;
-  // Held by another process when the lock cannot be taken.
-  const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  close(fd);
-  return held ? nextHandle_++ : 0;
+  if (!markerHeld || !markerHeld(name)) return 0;
+  return nextHandle_++;
 }
 
 SemaphoreId LinuxSystem::CreateSemaphore(const std::string& name) {
-  const int fd = open(LockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return 0;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    return 0;
-  }
+  if (!takeMarker || !takeMarker(name)) return 0;
   const SemaphoreId handle = nextHandle_++;
-  locks_[handle] = {name, fd};
+  markers_[handle] = name;
   return handle;
 }
 
 void LinuxSystem::CloseSemaphore(SemaphoreId id) {
-  auto it = locks_.find(id);
-  if (it == locks_.end()) return;
-  close(it->second.second);
-  locks_.erase(it);
+  auto it = markers_.find(id);
+  if (it == markers_.end()) return;
+  if (dropMarker) dropMarker(it->second);
+  markers_.erase(it);
 }
 
 void LinuxSystem::SetDesktopWallpaper(const std::string& bmpPath) {

@@ -5,11 +5,12 @@
 //                  a section per key ("[HKEY_LOCAL_MACHINE\Software\Velmora 2.1]"), string
 //                  values as name=text, 32-bit values as name=dword:0000000a
 //   Windows folder $XDG_DATA_HOME/velmora (wallpaper file, system.ini)
-//   semaphore      an flock on $XDG_RUNTIME_DIR/velmora-<name>.lock, released by the kernel when
-//                  the process ends, so a crashed show never blocks the next one
+//   semaphore      a marker on the X display (a selection the GUI adapter owns, see the hooks):
+//                  one per display whatever the environment, released by the server when the
+//                  process ends, so a crashed show never blocks the next one
 //   trace file     $XDG_STATE_HOME/velmora/trace.txt (never created by the program)
-// What needs the desktop (the foreground window, message boxes, the root window's background)
-// goes through hooks that the GUI adapter sets.
+// What needs the desktop (the foreground window, message boxes, the root window's background,
+// the semaphores) goes through hooks that the GUI adapter sets.
 #pragma once
 
 #include <functional>
@@ -31,11 +32,16 @@ class LinuxSystem : public SystemPort {
   std::function<WindowId()> desktopWindow;
   std::function<int32_t(WindowId, const std::string&, const std::string&, uint32_t)> messageBox;
   std::function<void(const std::string&)> setRootBackground;
+  // The named semaphores as markers on the display: whether someone holds one, taking one
+  // (false when someone holds it already), giving it back. Without a display there are none:
+  // the tools need no semaphore.
+  std::function<bool(const std::string&)> markerHeld;
+  std::function<bool(const std::string&)> takeMarker;
+  std::function<void(const std::string&)> dropMarker;
 
   // The folders in use (after the XDG variables and their defaults).
   std::string ConfigHome() const;
   std::string DataHome() const;
-  std::string RuntimeDir() const;
   std::string RegistryFile() const;  // the one written by `velmora-registry` and the demo
 
   std::string CommandLine() override;
@@ -81,12 +87,11 @@ class LinuxSystem : public SystemPort {
   static std::string RegistrySection(RegRoot root, const std::string& key);
 
  private:
-  std::string LockPath(const std::string& name) const;
   std::optional<std::string> RegistryValue(RegRoot root, const std::string& key, const std::string& name);
   bool RegistryText(std::string& text);
 
   std::vector<std::string> args_;
-  std::map<SemaphoreId, std::pair<std::string, int>> locks_;  // our markers: name, locked descriptor
+  std::map<SemaphoreId, std::string> markers_;  // the markers this process holds, by handle
   SemaphoreId nextHandle_ = 1;
 };
 

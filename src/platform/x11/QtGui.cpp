@@ -24,10 +24,13 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <vector>
 
+#include "platform/common/WorkArea.h"
 #include "platform/x11/PixelGraphics.h"
+#include "platform/x11/PlainBox.h"
 #include "platform/x11/Ready.h"
 #include "platform/x11/XConnection.h"
 
@@ -41,6 +44,8 @@ constexpr int kClientHeight = 203;
 // closed a menu or a box over the show to come up.
 constexpr int kExposeWaitMs = 3000;
 constexpr int kKeysUpWaitMs = 1000;
+// Longest wait for a window manager to frame the dialog.
+constexpr int kFrameWaitMs = 1000;
 
 const QEvent::Type kFormEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -51,6 +56,36 @@ class FormEvent : public QEvent {
 
  private:
   FormMessage message_;
+};
+
+// The work area of the primary screen: the screen less the desktop's panels.
+Rect WorkArea() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect a = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+  return Rect{a.x(), a.y(), a.x() + a.width(), a.y() + a.height()};
+}
+
+// Keeps a box (and the frame the window manager gives it) inside the work area: centred
+// there, and no larger than the area.
+class KeepInWorkArea : public QObject {
+ public:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::Show && event->type() != QEvent::Resize) return false;
+    auto* window = static_cast<QWidget*>(object);
+    if (placing_) return false;
+    placing_ = true;
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    const WindowFit fit = FitInWorkArea(WorkArea(), inner.width(), inner.height(), frame.width() - inner.width(),
+                                        frame.height() - inner.height());
+    if (fit.scale < 1.0) window->resize(fit.clientWidth, fit.clientHeight);
+    window->move(fit.left, fit.top);
+    placing_ = false;
+    return false;
+  }
+
+ private:
+  bool placing_ = false;
 };
 
 QString Utf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
@@ -267,7 +302,7 @@ class MainWindow : public QDialog {
  public:
   explicit MainWindow(QtGui& gui) : gui_(gui) {
     QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(11);
+    font.setPixelSize(kDesignFontPixels);
     setFont(font);
     setWindowTitle(QStringLiteral("-"));
 
@@ -314,6 +349,9 @@ class MainWindow : public QDialog {
     labURL->setObjectName(QStringLiteral("labURL"));
     setObjectName(QStringLiteral("frmMain"));
 
+    // The design, for a dialog scaled down to fit a small screen.
+    for (QWidget* child : findChildren<QWidget*>()) designGeometry_[child] = child->geometry();
+
     setTabOrder(scrWait, btnOK);
     setTabOrder(btnOK, btnCancel);
 
@@ -337,6 +375,24 @@ class MainWindow : public QDialog {
   QGroupBox* boxHomePage;
   LinkLabel* labURL;
   bool remaking = false;  // the window is being re-made for the show: no show report
+
+  // Scales the client part, the controls' places and sizes and the font, from the design;
+  // 1 is the design itself.
+  void ScaleTo(double scale) {
+    if (scale == scale_) return;
+    scale_ = scale;
+    auto scaled = [scale](int v) { return static_cast<int>(v * scale); };
+    QFont f = font();
+    f.setPixelSize(std::max(scaled(kDesignFontPixels), 1));
+    setFont(f);
+    for (const auto& [child, r] : designGeometry_) {
+      child->setGeometry(scaled(r.x()), scaled(r.y()), std::max(scaled(r.width()), 1), std::max(scaled(r.height()), 1));
+    }
+    // A label is as large as its text in the font now in use.
+    label1->adjustSize();
+    labURL->adjustSize();
+  }
+  double Scale() const { return scale_; }
 
  protected:
   bool event(QEvent* event) override {
@@ -387,7 +443,10 @@ class MainWindow : public QDialog {
   }
 
  private:
+  static constexpr int kDesignFontPixels = 11;
   QtGui& gui_;
+  std::map<QWidget*, QRect> designGeometry_;
+  double scale_ = 1.0;
 };
 
 // The main form as the shell sees it.
@@ -407,18 +466,25 @@ class QtForm : public MainForm {
   bool DialogLook() const { return !collapsed_ && !gui_.ShowLook(); }
 
   void ShowAtStart() {
-    window_->setFixedSize(kClientWidth, kClientHeight);
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-      window_->show();
-      return;
-    }
-    const QRect s = screen->geometry();
-    window_->move(s.x() + (s.width() - kClientWidth) / 2, s.y() + (s.height() - kClientHeight) / 2);
+    // Qt cannot paint on such a display: the window is shown to the program (its show and
+    // close notices come as ever) but never reaches the screen.
+    if (!gui_.QtPaints()) window_->setAttribute(Qt::WA_DontShowOnScreen);
+    Place();
     window_->show();
-    // Centred with its frame, where the frame is known already.
-    const QRect frame = window_->frameGeometry();
-    window_->move(s.x() + (s.width() - frame.width()) / 2, s.y() + (s.height() - frame.height()) / 2);
+    // Again with its frame, once the window manager has put one around it.
+    WaitForFrame();
+    Place();
+  }
+
+  // The client part centred in the work area with the frame around it, scaled down where the
+  // design does not fit.
+  void Place() {
+    const Frame f = FrameOf();
+    const WindowFit fit =
+        FitInWorkArea(WorkArea(), kClientWidth, kClientHeight, f.left + f.right, f.top + f.bottom);
+    window_->ScaleTo(fit.scale);
+    window_->setFixedSize(fit.clientWidth, fit.clientHeight);
+    window_->setGeometry(fit.left + f.left, fit.top + f.top, fit.clientWidth, fit.clientHeight);
   }
 
   // ---- MainForm ----
@@ -426,12 +492,10 @@ class QtForm : public MainForm {
 
   Bounds GetBounds() override {
     if (collapsed_) return collapsedBounds_;
-    const QRect frame = window_->frameGeometry();
+    const Frame f = FrameOf();
     const QRect inner = window_->geometry();
-    // The frame's share, known once a window manager has framed the window.
-    frameExtraWidth_ = frame.width() - inner.width();
-    frameExtraHeight_ = frame.height() - inner.height();
-    return Bounds{frame.x(), frame.y(), frame.width(), frame.height()};
+    return Bounds{inner.x() - f.left, inner.y() - f.top, inner.width() + f.left + f.right,
+                  inner.height() + f.top + f.bottom};
   }
 
   void SetBounds(const Bounds& b) override {
@@ -446,8 +510,22 @@ class QtForm : public MainForm {
     }
     const bool wasCollapsed = collapsed_;
     collapsed_ = false;
-    window_->setFixedSize(std::max(1, b.width - frameExtraWidth_), std::max(1, b.height - frameExtraHeight_));
-    window_->move(b.left, b.top);
+    if (wasCollapsed && !gui_.ShowLook() && !gui_.QtPaints()) {
+      // The settings dialog would be a black window that cannot be used: the program ends
+      // instead, once the boxes that come with the dialog were seen.
+      gui_.PostToForm(FormMessage::Close);
+    }
+    const Frame f = FrameOf();
+    const int width = std::max(1, b.width - f.left - f.right);
+    const int height = std::max(1, b.height - f.top - f.bottom);
+    window_->setFixedSize(width, height);
+    window_->setGeometry(b.left + f.left, b.top + f.top, width, height);
+    // Whatever would stick out of the work area is placed anew.
+    const Rect a = WorkArea();
+    if (!gui_.ShowLook() &&
+        (b.left < a.left || b.top < a.top || b.left + b.width > a.right || b.top + b.height > a.bottom)) {
+      Place();
+    }
     if (wasCollapsed && !gui_.ShowLook()) {
       // Without a window manager nothing else makes it the window that gets the keys.
       window_->activateWindow();
@@ -547,6 +625,48 @@ class QtForm : public MainForm {
   }
 
  private:
+  // The window manager's frame around the client part: Qt's idea of it where it has one, else
+  // what the window manager announced (Qt does not always learn it for a dialog).
+  struct Frame {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+  };
+  // The frame stays known while the window is collapsed (and unframed).
+  Frame FrameOf() {
+    if (gui_.ShowLook()) return Frame{};  // frameless
+    const QRect frame = window_->frameGeometry();
+    const QRect inner = window_->geometry();
+    Frame f;
+    if (frame != inner) {
+      frame_ = Frame{inner.x() - frame.x(), frame.right() - inner.right(), inner.y() - frame.y(),
+                     frame.bottom() - inner.bottom()};
+    } else if (window_->testAttribute(Qt::WA_WState_Created) &&
+               gui_.X().FrameExtents(static_cast<WindowId>(window_->winId()), f.left, f.right, f.top, f.bottom) &&
+               f.left + f.right + f.top + f.bottom > 0) {
+      frame_ = f;
+    }
+    return frame_;
+  }
+
+  // A window manager frames a new window in its own time: the placing waits for that (briefly)
+  // so that the frame, title bar included, lands inside the work area too.
+  void WaitForFrame() {
+    if (!gui_.QtPaints() || !gui_.X().WindowManagerRuns()) return;
+    const WindowId id = static_cast<WindowId>(window_->winId());
+    int l = 0, r = 0, t = 0, b = 0;
+    QElapsedTimer waited;
+    waited.start();
+    // The start-up that showing the window posted waits for the program's loop.
+    gui_.HoldFormMessages(true);
+    while (!gui_.X().FrameExtents(id, l, r, t, b) && waited.elapsed() < kFrameWaitMs) {
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+      QThread::msleep(5);
+    }
+    gui_.HoldFormMessages(false);
+  }
+
   // The window is mapped by the X server (and a window manager) in its own time; the show's
   // first drawings must not go to a window that is not yet on the screen.
   void WaitUntilExposed() {
@@ -572,8 +692,7 @@ class QtForm : public MainForm {
   uint8_t canvasPixel_[4] = {0, 0, 0, 0};
   bool collapsed_ = false;
   Bounds collapsedBounds_;
-  int frameExtraWidth_ = 0;
-  int frameExtraHeight_ = 0;
+  Frame frame_;  // the last frame seen
 };
 
 namespace {
@@ -614,6 +733,8 @@ QtGui::~QtGui() {
   if (qApp != nullptr) qApp->removeEventFilter(inputGate_);
   delete inputGate_;
 }
+
+bool QtGui::QtPaints() const { return graphics_.ScreenDepth() >= kLeastQtDepth; }
 
 QtForm& QtGui::TheForm() {
   if (!form_) form_ = std::make_unique<QtForm>(*this);
@@ -669,12 +790,25 @@ void QtGui::EndModal() {
   QElapsedTimer waited;
   waited.start();
   while (x_.AnyKeyDown() && waited.elapsed() < kKeysUpWaitMs) QThread::msleep(10);
+  if (modalDone) modalDone();
   // The show does not handle window messages while it waits: repaint what the menu or box
   // covered now.
   if (form_ && form_->Image()) form_->Image()->RepaintAll();
 }
 
 int32_t QtGui::ShowBox(QWidget* parent, const std::string& text, const std::string& caption, uint32_t flags) {
+  // The words reach a user who cannot see the screen's box as well, and on a display that
+  // Qt cannot paint on, Xlib draws the box.
+  if (!QtPaints()) {
+    std::string words = text;
+    for (size_t at = 0; (at = words.find('\r', at)) != std::string::npos;) words.erase(at, 1);
+    std::fprintf(stderr, "velmora: %s\n", words.c_str());
+    std::fflush(stderr);
+    Ready("box " + caption);
+    ShowPlainBox(caption, text, flags);
+    Ready("box-done");
+    return kIdOk;
+  }
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (flags & 0xF0u) {
     case kMbIconError:
@@ -707,6 +841,8 @@ int32_t QtGui::ShowBox(QWidget* parent, const std::string& text, const std::stri
   });
   ShownNotice notice("box " + caption);
   box.installEventFilter(&notice);
+  KeepInWorkArea keep;
+  box.installEventFilter(&keep);
   BeginModal();
   box.exec();
   EndModal();

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,10 @@ class QtGui : public GuiPort {
   ~QtGui() override;
   QtGui(const QtGui&) = delete;
   QtGui& operator=(const QtGui&) = delete;
+
+  // Called when a menu or a box over the show has closed and its keys are up (the program
+  // connects the input watch).
+  std::function<void()> modalDone;
 
   // Answers of the system port's desktop questions.
   WindowId ActiveWindow();
@@ -65,7 +70,11 @@ class QtGui : public GuiPort {
   // ---- For the main window, the menus and the input gate ----
   MainFormEvents* Events() { return events_; }
   PixelGraphics& Graphics() { return graphics_; }
+  XConnection& X() { return x_; }
   QtForm& TheForm();
+  // Whether Qt can paint on the display; where it cannot, no Qt window is put on the screen
+  // and boxes are drawn with plain Xlib.
+  bool QtPaints() const;
   bool ShowLook() const { return showLook_; }
   void SetShowLook() { showLook_ = true; }
   // Whether an input event from the X server must be dropped: always on the show window,

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <bit>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -96,6 +97,7 @@ XConnection::XConnection() { display_ = XOpenDisplay(nullptr); }
 XConnection::~XConnection() {
   if (display_ == nullptr) return;
   for (const auto& [child, parent] : children_) XDestroyWindow(display_, child);
+  for (const auto& [name, owner] : markers_) XDestroyWindow(display_, owner);
   if (clockWindow_ != 0) XDestroyWindow(display_, clockWindow_);
   XCloseDisplay(display_);
 }
@@ -130,6 +132,53 @@ bool XConnection::AnyKeyDown() {
     if (k != 0) return true;
   }
   return false;
+}
+
+namespace {
+
+// The selection of a marker: its name (letters, digits and dots kept) and the screen.
+Atom MarkerAtom(Display* display, const std::string& name) {
+  std::string atom = "_VELMORA_MARKER_";
+  for (char c : name) atom += (std::isalnum(static_cast<unsigned char>(c)) || c == '.') ? c : '_';
+  atom += "_S" + std::to_string(DefaultScreen(display));
+  return XInternAtom(display, atom.c_str(), False);
+}
+
+}  // namespace
+
+bool XConnection::MarkerHeld(const std::string& name) {
+  if (display_ == nullptr) return false;
+  return XGetSelectionOwner(display_, MarkerAtom(display_, name)) != None;
+}
+
+bool XConnection::TakeMarker(const std::string& name) {
+  if (display_ == nullptr || markers_.count(name) != 0) return false;
+  const Atom selection = MarkerAtom(display_, name);
+  const uint32_t now = ServerTime();
+  const Window owner = XCreateWindow(display_, DefaultRootWindow(display_), -1, -1, 1, 1, 0, CopyFromParent,
+                                     InputOnly, CopyFromParent, 0, nullptr);
+  // No other client may ask or take between the question and the taking.
+  XGrabServer(display_);
+  const bool free = XGetSelectionOwner(display_, selection) == None;
+  if (free) XSetSelectionOwner(display_, selection, owner, now);
+  XUngrabServer(display_);
+  const bool taken = free && XGetSelectionOwner(display_, selection) == owner;
+  if (!taken) {
+    XDestroyWindow(display_, owner);
+    XSync(display_, False);
+    return false;
+  }
+  markers_[name] = owner;
+  return true;
+}
+
+void XConnection::DropMarker(const std::string& name) {
+  auto it = markers_.find(name);
+  if (display_ == nullptr || it == markers_.end()) return;
+  // The selection goes with its owner window.
+  XDestroyWindow(display_, it->second);
+  XSync(display_, False);
+  markers_.erase(it);
 }
 
 namespace {
@@ -184,6 +233,53 @@ WindowId XConnection::FindWindowByTitle(const std::string& title) {
   const Window found = Search(display_, DefaultRootWindow(display_), title, netName, utf8, 0);
   trap.Failed();
   return static_cast<WindowId>(found);
+}
+
+namespace {
+
+// The 32-bit values of a property, at most `wanted` of them.
+std::vector<long> Cardinals(Display* display, Window window, Atom property, Atom type, unsigned long wanted) {
+  std::vector<long> values;
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, static_cast<long>(wanted), False, type, &actual, &format,
+                         &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (actual == type && format == 32) {
+      const auto* v = reinterpret_cast<const long*>(data);
+      values.assign(v, v + count);
+    }
+    XFree(data);
+  }
+  return values;
+}
+
+}  // namespace
+
+bool XConnection::WindowManagerRuns() {
+  if (display_ == nullptr) return false;
+  ErrorTrap trap(display_);
+  const std::vector<long> check =
+      Cardinals(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False),
+                XA_WINDOW, 1);
+  trap.Failed();
+  return check.size() == 1 && check[0] != 0;
+}
+
+bool XConnection::FrameExtents(WindowId window, int& left, int& right, int& top, int& bottom) {
+  if (display_ == nullptr || window == 0) return false;
+  ErrorTrap trap(display_);
+  const std::vector<long> v =
+      Cardinals(display_, window, XInternAtom(display_, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 4);
+  if (trap.Failed() || v.size() != 4) return false;
+  left = static_cast<int>(v[0]);
+  right = static_cast<int>(v[1]);
+  top = static_cast<int>(v[2]);
+  bottom = static_cast<int>(v[3]);
+  return true;
 }
 
 bool XConnection::WindowRect(WindowId window, Rect& r) {

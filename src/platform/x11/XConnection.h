@@ -1,6 +1,7 @@
 // The GUI adapter's own Xlib connection, for what Qt does not offer: windows of other programs
 // (found by title, measured, the preview's foreign parent), the preview's child window with
-// its events, the X server's clock, the keyboard's state, and the root window's background.
+// its events, the X server's clock, the keyboard's state, the root window's background, and the
+// single-instance markers.
 #pragma once
 
 #include <QImage>
@@ -46,6 +47,11 @@ class XConnection {
   bool AnyKeyDown();
 
   WindowId FindWindowByTitle(const std::string& title);
+  // Whether a window manager runs (_NET_SUPPORTING_WM_CHECK on the root window).
+  bool WindowManagerRuns();
+  // The frame a window manager put around a window (_NET_FRAME_EXTENTS); false while none.
+  bool FrameExtents(WindowId window, int& left, int& right, int& top, int& bottom);
+
   // The window's rectangle on the screen (its inside, without its border).
   bool WindowRect(WindowId window, Rect& r);
 
@@ -59,6 +65,15 @@ class XConnection {
   // Hands over every event that arrived; the preview's loop calls it whenever it would wait.
   void Drain(const std::function<void(const WindowNews&)>& handle);
 
+  // A marker that one process on this display holds: a selection named after the marker and
+  // the screen, owned by a small unmapped window of this connection. It means the same for
+  // every process on the display whatever its environment, and the server lets go of it when
+  // the process ends, however it ends.
+  bool MarkerHeld(const std::string& name);
+  // Takes the marker unless someone holds it already (checked and taken in one step).
+  bool TakeMarker(const std::string& name);
+  void DropMarker(const std::string& name);
+
   // Makes the picture the root window's background, kept after the program ends (the
   // ESETROOT / _XROOTPMAP_ID convention of background setters).
   bool SetRootBackground(const QImage& picture);
@@ -67,6 +82,7 @@ class XConnection {
   Display* display_ = nullptr;
   unsigned long clockWindow_ = 0;
   std::map<WindowId, WindowId> children_;  // child -> its foreign parent
+  std::map<std::string, unsigned long> markers_;  // held markers -> their owner windows
 };
 
 }  // namespace velmora::x11

@@ -54,9 +54,10 @@ bool XInputWatch::CreateInputSystem() {
       XIQueryVersion(display_, &major, &minor) == Success && (major > 2 || (major == 2 && minor >= 1))) {
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_RawMotion);
+    XISetMask(bits, XI_RawKeyPress);
     // The master devices only: with every device selected each motion would come twice.
     XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
-    rawMotion_ = XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1) == Success;
+    rawEvents_ = XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1) == Success;
     XIGetClientPointer(display_, None, &pointer_);
   }
   XSync(display_, False);
@@ -74,8 +75,12 @@ std::unique_ptr<MouseDevice> XInputWatch::OpenMouse(WindowId) {
 }
 
 void XInputWatch::ReadKeys(KeyTable& keys) {
+  if (rawEvents_) Drain();
   char keymap[32] = {};
   XQueryKeymap(display_, keymap);
+  // A key tapped since the previous read reads as down, as if it still were.
+  for (int i = 0; i < 32; ++i) keymap[i] = static_cast<char>(keymap[i] | pressed_[i]);
+  std::memset(pressed_, 0, sizeof pressed_);
   KeymapToTable(keymap, keys);
   // Every poll reads the keyboard once: a note at the first and at every tenth is enough to
   // tell that the watch goes on, and costs the idle show next to nothing.
@@ -126,7 +131,10 @@ void XInputWatch::Drain() {
     XNextEvent(display_, &event);
     XGenericEventCookie& cookie = event.xcookie;
     if (cookie.type != GenericEvent || cookie.extension != xiOpcode_ || !XGetEventData(display_, &cookie)) continue;
-    if (cookie.evtype == XI_RawMotion) {
+    if (cookie.evtype == XI_RawKeyPress) {
+      const int code = static_cast<const XIRawEvent*>(cookie.data)->detail;
+      if (code > 0 && code < 256) pressed_[code / 8] = static_cast<char>(pressed_[code / 8] | (1 << (code % 8)));
+    } else if (cookie.evtype == XI_RawMotion) {
       const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
       Source& source = SourceOf(raw->sourceid);
       const double* value = raw->raw_values;
@@ -141,8 +149,17 @@ void XInputWatch::Drain() {
   }
 }
 
+void XInputWatch::ForgetKeyPresses() {
+  if (display_ == nullptr) return;
+  if (rawEvents_) {
+    XSync(display_, False);  // every press made until now is in the queue
+    Drain();
+  }
+  std::memset(pressed_, 0, sizeof pressed_);
+}
+
 void XInputWatch::ReadMouse(MouseState& state) {
-  if (rawMotion_) Drain();
+  if (rawEvents_) Drain();
   // Whole pixels are handed out; a fraction waits for the next read.
   const double x = std::trunc(pendingX_);
   const double y = std::trunc(pendingY_);

@@ -50,6 +50,10 @@ int main(int argc, char** argv) {
     return gui.MessageBoxFor(owner, text, caption, flags);
   };
   system.setRootBackground = [&gui](const std::string& path) { gui.SetRootBackground(path); };
+  gui.modalDone = [&input] { input.ForgetKeyPresses(); };
+  system.markerHeld = [&x](const std::string& name) { return x.MarkerHeld(name); };
+  system.takeMarker = [&x](const std::string& name) { return x.TakeMarker(name); };
+  system.dropMarker = [&x](const std::string& name) { x.DropMarker(name); };
 
   InstallPlatform(PlatformPorts{&system, &input, &gui, &graphics});
   MonSetModuleName("velmora");
@@ -58,5 +62,9 @@ int main(int argc, char** argv) {
   system.foregroundWindow = nullptr;
   system.messageBox = nullptr;
   system.setRootBackground = nullptr;
+  gui.modalDone = [&input] { input.ForgetKeyPresses(); };
+  system.markerHeld = nullptr;
+  system.takeMarker = nullptr;
+  system.dropMarker = nullptr;
   return code;
 }
