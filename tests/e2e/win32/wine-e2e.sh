@@ -19,17 +19,17 @@ fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
 check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
 die() { echo "wine-e2e: $*" >&2; exit 1; }
 
-for tool in wine wineserver Xvfb xdotool xwd convert cjpeg g++; do
+for tool in wine wineserver Xvfb xdotool xwd convert cjpeg; do
   command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup installs it)"
 done
-for f in velmora.scr e2e/velmora_e2ehelper.exe e2e/velmora_gditest.exe e2e/velmora_systemtest.exe; do
+for f in velmora.scr e2e/velmora_e2ehelper.exe e2e/velmora_gditest.exe e2e/velmora_systemtest.exe e2e/shotcheck; do
   [ -f "$build/$f" ] || die "$build/$f is not built (cmake --preset mingw && cmake --build build/mingw)"
 done
 
 rm -rf "$work"
 mkdir -p "$work/shots"
 log=$work/wine.log
-g++ -std=c++20 -O2 -o "$work/shotcheck" tests/e2e/win32/shotcheck.cpp
+cp "$build/e2e/shotcheck" "$work/shotcheck"
 
 # ---- Displays ------------------------------------------------------------------------------
 xvfb_pids=()
