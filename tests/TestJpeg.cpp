@@ -113,4 +113,52 @@ std::string WriteFlatJpeg(const std::string& path, int32_t width, int32_t height
   return WriteJpeg(path, recipe);
 }
 
+std::vector<uint8_t> ExifWithOrientation(uint16_t value, bool bigEndian, int entriesBefore) {
+  std::vector<uint8_t> out = {'E', 'x', 'i', 'f', 0, 0};
+  auto u16 = [&](uint16_t v) {
+    if (bigEndian) {
+      out.push_back(uint8_t(v >> 8));
+      out.push_back(uint8_t(v));
+    } else {
+      out.push_back(uint8_t(v));
+      out.push_back(uint8_t(v >> 8));
+    }
+  };
+  auto u32 = [&](uint32_t v) {
+    if (bigEndian) {
+      u16(uint16_t(v >> 16));
+      u16(uint16_t(v));
+    } else {
+      u16(uint16_t(v));
+      u16(uint16_t(v >> 16));
+    }
+  };
+  out.push_back(bigEndian ? 'M' : 'I');
+  out.push_back(bigEndian ? 'M' : 'I');
+  u16(42);
+  u32(8);  // the first directory right after the TIFF header
+  u16(uint16_t(entriesBefore + 1));
+  for (int i = 0; i < entriesBefore; ++i) {  // text tags whose values lie elsewhere
+    u16(uint16_t(0x8298 + i));  // Copyright-like tags, none of them the orientation
+    u16(2);
+    u32(20);
+    u32(1000);
+  }
+  u16(0x0112);
+  u16(3);
+  u32(1);
+  u16(value);
+  u16(0);
+  u32(0);  // no next directory
+  return out;
+}
+
+std::vector<uint8_t> WithApp1(std::vector<uint8_t> jpeg, const std::vector<uint8_t>& contents) {
+  const size_t length = contents.size() + 2;
+  std::vector<uint8_t> segment = {0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length)};
+  segment.insert(segment.end(), contents.begin(), contents.end());
+  jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+  return jpeg;
+}
+
 }  // namespace velmora::test

@@ -31,6 +31,13 @@ std::vector<uint8_t> WithClaimedSize(std::vector<uint8_t> jpeg, uint16_t width, 
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// The contents of an APP1 Exif segment (without its marker and length) whose first directory
+// holds the orientation tag with `value`, after `entriesBefore` other tags; in big-endian
+// ("MM") or little-endian ("II") order.
+std::vector<uint8_t> ExifWithOrientation(uint16_t value, bool bigEndian = false, int entriesBefore = 1);
+// The file with an APP1 segment of `contents` right after its start marker.
+std::vector<uint8_t> WithApp1(std::vector<uint8_t> jpeg, const std::vector<uint8_t>& contents);
+
 // A picture of one colour.
 std::string WriteFlatJpeg(const std::string& path, int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b);
 

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 seconds="${VELMORA_FUZZ_SECONDS:-20}"
-targets=(pictureroad ini cmdline popup bmp)
+targets=(pictureroad ini cmdline popup bmp exif)
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "10-fuzz: clang++ is missing (scripts/packages/hardening.txt: clang, libclang-rt-14-dev)" >&2
   exit 1

@@ -81,6 +81,14 @@ void PalCopy(bool swapRedBlue, int32_t entryStride, int32_t count, void* dst, co
 void ImgResample(Qimage& src, Qimage& dst, int32_t width, int32_t height);
 // Monitored. Mirrors left to right; 8-bit stays 8-bit, every other format becomes 24-bit.
 void ImgMirror(Qimage& src, Qimage& dst);
+// Monitored. Turns a picture by one of the eight Exif orientations (1 upright ... 8, see
+// show/exif.h) so that it stands upright: dst gets the turned picture, at src's pixel format,
+// width and height swapped for 5 to 8. src and dst may be the same record; 1 copies.
+void ImgOrient(Qimage& src, Qimage& dst, int32_t orientation);
+// The same on bare rows: `width` x `height` pixels of `pixelBytes` bytes, rows `srcStride`
+// bytes apart, turned into `dst` (rows `dstStride` apart, of the turned width).
+void ImgOrientRows(const uint8_t* src, int32_t srcStride, int32_t width, int32_t height, int32_t pixelBytes,
+                   uint8_t* dst, int32_t dstStride, int32_t orientation);
 
 // ---- Conversion and drawing -------------------------------------------------------------------
 

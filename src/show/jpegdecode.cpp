@@ -18,6 +18,11 @@ struct Decoder::State {
   bool started = false;
   int32_t maxScans = 100;
   Failure failure = Failure::None;
+  // The first Exif block (an APP1 segment holds at most 65,533 bytes): kept by the decoder's
+  // own segment reader, so that neither many nor large segments cost more than this.
+  uint8_t exif[65533];
+  size_t exifSize = 0;
+  bool exifSeen = false;
 };
 
 namespace {
@@ -49,6 +54,41 @@ void Progress(j_common_ptr cinfo) {
     cinfo->err->msg_code = JERR_BAD_SCAN_SCRIPT;
     ErrorExit(cinfo);
   }
+}
+
+// One byte through libjpeg's source. The file and memory sources used here never suspend
+// (at the end of the data they hand out an end marker), so false does not happen with them.
+bool NextByte(j_decompress_ptr cinfo, uint8_t& byte) {
+  jpeg_source_mgr* src = cinfo->src;
+  if (src->bytes_in_buffer == 0 && !(*src->fill_input_buffer)(cinfo)) return false;
+  byte = *src->next_input_byte++;
+  src->bytes_in_buffer--;
+  return true;
+}
+
+// APP1 segments: the first one that is an Exif block is kept for its orientation; every other
+// one is skipped as libjpeg skips segments it does not read.
+boolean ReadApp1(j_decompress_ptr cinfo) {
+  auto* s = static_cast<Decoder::State*>(cinfo->client_data);
+  uint8_t high = 0;
+  uint8_t low = 0;
+  if (!NextByte(cinfo, high) || !NextByte(cinfo, low)) return FALSE;
+  long length = static_cast<long>(high << 8 | low) - 2;
+  if (!s->exifSeen && length >= 6) {
+    size_t kept = 0;
+    while (kept < static_cast<size_t>(length) && kept < sizeof s->exif) {
+      if (!NextByte(cinfo, s->exif[kept])) return FALSE;
+      ++kept;
+    }
+    length -= static_cast<long>(kept);
+    if (s->exif[0] == 'E' && s->exif[1] == 'x' && s->exif[2] == 'i' && s->exif[3] == 'f' && s->exif[4] == 0 &&
+        s->exif[5] == 0) {
+      s->exifSeen = true;
+      s->exifSize = kept;
+    }
+  }
+  if (length > 0) (*cinfo->src->skip_input_data)(cinfo, length);
+  return TRUE;
 }
 
 // Between setjmp and the end of these functions only libjpeg runs, and no object with a
@@ -89,6 +129,7 @@ bool ReadHeaderC(Decoder::State* s, uint64_t fileBytes, const Limits* limits, He
   header->components = s->cinfo.num_components;
   header->progressive = s->cinfo.progressive_mode != 0;
   header->arithmetic = s->cinfo.arith_code != 0;
+  header->orientation = s->exifSeen ? ExifOrientation(s->exif, s->exifSize) : Orientation::Upright;
   return true;
 }
 
@@ -146,6 +187,7 @@ Decoder::Decoder() : state_(std::make_unique<State>()) {
   jpeg_create_decompress(&s->cinfo);
   s->progress.progress_monitor = Progress;
   s->cinfo.progress = &s->progress;
+  jpeg_set_marker_processor(&s->cinfo, JPEG_APP0 + 1, ReadApp1);
   s->created = true;
 }
 
@@ -156,6 +198,7 @@ Decoder::~Decoder() {
 bool Decoder::ReadHeader(const uint8_t* data, size_t size, const Limits& limits, Header& header) {
   state_->maxScans = limits.maxScans;
   state_->failure = Failure::None;
+  state_->exifSeen = false;
   if (data == nullptr || size == 0) {
     // libjpeg treats an empty memory source as a fatal error too; saying so here keeps the
     // null pointer away from it.
@@ -168,6 +211,7 @@ bool Decoder::ReadHeader(const uint8_t* data, size_t size, const Limits& limits,
 bool Decoder::ReadHeader(std::FILE* file, uint64_t fileBytes, const Limits& limits, Header& header) {
   state_->maxScans = limits.maxScans;
   state_->failure = Failure::None;
+  state_->exifSeen = false;
   return FileSourceC(state_.get(), file) && ReadHeaderC(state_.get(), fileBytes, &limits, &header);
 }
 

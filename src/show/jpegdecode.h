@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "show/exif.h"
+
 namespace velmora::jpeg {
 
 struct Limits {
@@ -29,6 +31,8 @@ struct Header {
   int32_t components = 0;
   bool progressive = false;
   bool arithmetic = false;
+  // From the first Exif block, if any: how the decoded rows must be turned to stand upright.
+  Orientation orientation = Orientation::Upright;
 };
 
 // Why a picture was not decoded.

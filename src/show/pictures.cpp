@@ -2,6 +2,7 @@
 // mirroring them through the image library.
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "base/Basic.h"
@@ -10,6 +11,7 @@
 #include "image/ImgBasic.h"
 #include "platform/Platform.h"
 #include "show/PictLib.h"
+#include "show/exif.h"
 #include "show/jpegdecode.h"
 
 namespace velmora {
@@ -52,7 +54,7 @@ struct ScopedFile {
 // The file is read as libjpeg asks for it: neither its size nor junk after the picture costs
 // memory.
 template <typename RowsFor>
-bool DecodeJpegFile(const std::string& fileName, RowsFor&& rows) {
+bool DecodeJpegFile(const std::string& fileName, RowsFor&& rows, Orientation& orientation) {
   // Only regular files: a directory, a pipe or a device named *.jpg is skipped without
   // opening it.
   if (!Sys().RegularFileExists(fileName)) return false;
@@ -68,6 +70,7 @@ bool DecodeJpegFile(const std::string& fileName, RowsFor&& rows) {
   if (!decoder.ReadHeader(f.file, static_cast<uint64_t>(size), jpeg::PictureLimits(), header) || !decoder.Start()) {
     return false;
   }
+  orientation = header.orientation;
   size_t stride = 0;
   uint8_t* first = rows(static_cast<int32_t>(header.width), static_cast<int32_t>(header.height), stride);
   return first != nullptr && decoder.Decode(first, stride);
@@ -89,16 +92,35 @@ bool DecodeInto(Bitmap& bitmap, const std::string& fileName) {
   int32_t width = 0;
   int32_t height = 0;
   int32_t stride = 0;
-  const bool decoded = DecodeJpegFile(fileName, [&](int32_t w, int32_t h, size_t& rowStride) -> uint8_t* {
-    width = w;
-    height = h;
-    stride = DibRowBytes(w, 24, 4);
-    const int32_t bytes = BlockBytes(stride, h);
-    if (bytes < 0 || MemAlloc(rows.data, bytes) != 0) return nullptr;
-    rowStride = static_cast<size_t>(stride);
-    return rows.data;
-  });
+  Orientation orientation = Orientation::Upright;
+  const bool decoded = DecodeJpegFile(
+      fileName,
+      [&](int32_t w, int32_t h, size_t& rowStride) -> uint8_t* {
+        width = w;
+        height = h;
+        stride = DibRowBytes(w, 24, 4);
+        const int32_t bytes = BlockBytes(stride, h);
+        if (bytes < 0 || MemAlloc(rows.data, bytes) != 0) return nullptr;
+        rowStride = static_cast<size_t>(stride);
+        return rows.data;
+      },
+      orientation);
   if (!decoded) return false;
+  if (orientation != Orientation::Upright) {
+    // Turned upright before anything else sees it.
+    ScopedBlock upright;
+    const int32_t uprightWidth = SwapsSides(orientation) ? height : width;
+    const int32_t uprightHeight = SwapsSides(orientation) ? width : height;
+    const int32_t uprightStride = DibRowBytes(uprightWidth, 24, 4);
+    const int32_t bytes = BlockBytes(uprightStride, uprightHeight);
+    if (bytes < 0 || MemAlloc(upright.data, bytes) != 0) return false;
+    ImgOrientRows(rows.data, stride, width, height, 3, upright.data, uprightStride, static_cast<int32_t>(orientation));
+    MemSwap(rows.data, upright.data);
+    std::swap(rows.data, upright.data);
+    width = uprightWidth;
+    height = uprightHeight;
+    stride = uprightStride;
+  }
 
   bitmap.SetWidth(width);
   bitmap.SetHeight(height);
@@ -115,12 +137,18 @@ bool DecodeInto(Bitmap& bitmap, const std::string& fileName) {
 // Decodes into a 24-bit image; false when the file cannot be decoded (img may then hold a
 // block of undefined pixels, which its owner releases as usual).
 bool DecodeImage(const std::string& fileName, Qimage& img) {
-  return DecodeJpegFile(fileName, [&img](int32_t w, int32_t h, size_t& stride) -> uint8_t* {
-    if (BlockBytes(int64_t{w} * 3, h) < 0) return nullptr;
-    ImgAlloc(img, w, h, 24);
-    stride = static_cast<size_t>(w) * 3;
-    return img.Pixels;
-  });
+  Orientation orientation = Orientation::Upright;
+  const bool decoded = DecodeJpegFile(
+      fileName,
+      [&img](int32_t w, int32_t h, size_t& stride) -> uint8_t* {
+        if (BlockBytes(int64_t{w} * 3, h) < 0) return nullptr;
+        ImgAlloc(img, w, h, 24);
+        stride = static_cast<size_t>(w) * 3;
+        return img.Pixels;
+      },
+      orientation);
+  if (decoded && orientation != Orientation::Upright) ImgOrient(img, img, static_cast<int32_t>(orientation));
+  return decoded;
 }
 
 // True when a bitmap keeps every 24-bit colour drawn into it, so that reading it back gives

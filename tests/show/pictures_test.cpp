@@ -207,6 +207,62 @@ TEST_F(PicturesTest, PictureMatchingTheTargetOnOneSideOnlyIsStillStretched) {
   EXPECT_EQ(MemCount(), 0);
 }
 
+TEST_F(PicturesTest, TaggedPhotoStandsUprightOnEveryRoadBeforeTheMirror) {
+  // Stored quarters a b / c d (red, green, blue, white) and where each orientation puts them.
+  const Colour colour[4] = {Rgb(230, 20, 20), Rgb(20, 220, 20), Rgb(20, 20, 230), Rgb(230, 230, 230)};
+  test::JpegRecipe recipe;
+  recipe.width = 40;
+  recipe.height = 20;
+  recipe.fullChroma = true;
+  recipe.pixel = [&](int32_t x, int32_t y, uint8_t rgb[3]) {
+    const Colour c = colour[(y >= 10 ? 2 : 0) + (x >= 20 ? 1 : 0)];
+    rgb[0] = RedOf(c);
+    rgb[1] = GreenOf(c);
+    rgb[2] = BlueOf(c);
+  };
+  const std::vector<uint8_t> plain = test::EncodeJpeg(recipe);
+  const char* const upright[9] = {"", "abcd", "badc", "dcba", "cdab", "acbd", "cadb", "dbca", "bdac"};
+  const struct {
+    const char* what;
+    int32_t bitmapBits;
+    bool prepare;
+    bool mirrored;
+  } roads[] = {{"LoadJpegBitmap", 32, false, false},
+               {"PreparePicture", 32, true, false},
+               {"PreparePicture mirrored", 32, true, true},
+               {"PreparePicture at 16 bits, mirrored", 16, true, true}};
+  for (const auto& r : roads) {
+    for (uint16_t v = 1; v <= 8; ++v) {
+      const std::string where = std::string(r.what) + ", orientation " + std::to_string(v);
+      const std::string file = dir.File("tagged.jpg");
+      WriteBytes(file, v == 1 ? plain : test::WithApp1(plain, test::ExifWithOrientation(v)));
+      auto bitmap = platform.graphics.MakeBitmap(0, 0, r.bitmapBits);
+      if (r.prepare) {
+        ASSERT_TRUE(PreparePicture(*bitmap, file, 30, 30, r.mirrored)) << where;
+      } else {
+        ASSERT_TRUE(LoadJpegBitmap(*bitmap, file)) << where;
+        EXPECT_EQ(bitmap->Width(), v >= 5 ? 20 : 40) << where;
+        EXPECT_EQ(bitmap->Height(), v >= 5 ? 40 : 20) << where;
+      }
+      const int32_t w = bitmap->Width();
+      const int32_t h = bitmap->Height();
+      const struct {
+        int32_t x, y, quarter;
+      } corners[] = {{1, 1, 0}, {w - 2, 1, 1}, {1, h - 2, 2}, {w - 2, h - 2, 3}};
+      for (const auto& c : corners) {
+        // The mirror turns left into right on the upright picture.
+        const int32_t quarter = r.mirrored ? (c.quarter ^ 1) : c.quarter;
+        const Colour want = colour[upright[v][quarter] - 'a'];
+        const Colour got = bitmap->PixelAt(c.x, c.y);
+        EXPECT_NEAR(RedOf(got), RedOf(want), 24) << where << " at " << c.x << "," << c.y;
+        EXPECT_NEAR(GreenOf(got), GreenOf(want), 24) << where << " at " << c.x << "," << c.y;
+        EXPECT_NEAR(BlueOf(got), BlueOf(want), 24) << where << " at " << c.x << "," << c.y;
+      }
+    }
+  }
+  EXPECT_EQ(MemCount(), 0);
+}
+
 TEST_F(PicturesTest, MirrorReversesEveryRow) {
   auto bitmap = NewBitmap();
   ASSERT_TRUE(LoadJpegBitmap(*bitmap, test::WriteJpeg(dir.File("p.jpg"), BusyRecipe(24, 16))));

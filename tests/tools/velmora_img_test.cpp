@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "image/BmpFile.h"
 #include "image/ImgBasic.h"
+#include "image/ImageTestSupport.h"
 
 namespace velmora {
 namespace {
@@ -167,6 +168,40 @@ TEST_F(VelmoraImgTest, DitherMatrixPrintsTheWholeTable) {
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 128);
   EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 128 * 127);
   EXPECT_EQ(out.substr(0, 17), "0 166 93 20 69 15");
+}
+
+
+TEST_F(VelmoraImgTest, ConvertTurnsTaggedPhotosUprightAsAReferenceDecodeTurned) {
+  // The reference: djpeg's decode (which ignores the tag) turned pixel by pixel by ImageMagick.
+  if (std::system("command -v djpeg >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "djpeg (libjpeg-turbo-progs) or convert (imagemagick) is missing";
+  }
+  const std::vector<uint8_t> plain = test::EncodeJpeg(test::BusyRecipe(37, 23));
+  test::WriteBytes(dir.File("plain.jpg"), plain);
+  ASSERT_EQ(std::system(("djpeg -dct int -bmp -outfile '" + dir.File("decoded.bmp") + "' '" + dir.File("plain.jpg") + "'").c_str()), 0);
+  const char* const turns[9] = {"", "", "-flop", "-rotate 180", "-flip", "-transpose", "-rotate 90", "-transverse", "-rotate 270"};
+  for (uint16_t v = 1; v <= 8; ++v) {
+    SCOPED_TRACE(v);
+    test::WriteBytes(dir.File("tagged.jpg"), test::WithApp1(plain, test::ExifWithOrientation(v, v % 2 == 0)));
+    const Outcome o = Run(Args("convert tagged.jpg out.bmp --bits 24"));
+    ASSERT_EQ(o.code, 0) << o.err;
+    const std::string reference = "convert '" + dir.File("decoded.bmp") + "' " + turns[v] + " -type TrueColor BMP3:'" + dir.File("expected.bmp") + "'";
+    ASSERT_EQ(std::system(reference.c_str()), 0);
+    Qimage got;
+    Qimage expected;
+    ImgInit(got);
+    ImgInit(expected);
+    ASSERT_TRUE(ReadBmp("out.bmp", got));
+    ASSERT_TRUE(ReadBmp("expected.bmp", expected));
+    EXPECT_EQ(got.Width, v >= 5 ? 23 : 37);
+    EXPECT_EQ(got.Width, expected.Width);
+    EXPECT_EQ(got.Height, expected.Height);
+    EXPECT_EQ(got.PixelBits, 24);
+    EXPECT_EQ(expected.PixelBits, 24);
+    EXPECT_TRUE(test::ImageBytes(got) == test::ImageBytes(expected));
+    ImgFree(got);
+    ImgFree(expected);
+  }
 }
 
 }  // namespace
