@@ -12,8 +12,9 @@ namespace velmora {
 
 using PictureList = std::vector<std::string>;
 
-// Fills the list with the full paths of the folder's "*.jpg" entries (any letter case,
-// directories included), in the order the file system reports them.
+// Fills the list with the full paths of the folder's "*.jpg" and then its "*.jpeg" entries (any
+// letter case, directories included, none twice), each in the order the file system reports
+// them.
 void ListPictures(PictureList& list, const std::string& folder);
 // Decodes a JPEG file into the bitmap (its size set to the picture's). False, with the bitmap
 // left as it was, when the file cannot be decoded; never raises.

@@ -2,6 +2,7 @@
 // mirroring them through the image library.
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -184,7 +185,14 @@ uint64_t MaxPicturePixels() {
 void ListPictures(PictureList& list, const std::string& folder) {
   list.clear();
   const std::string prefix = AddBackslash(folder);
-  for (const FoundFile& found : Sys().FindFiles(folder, "*.jpg")) list.push_back(prefix + found.name);
+  // ".jpeg" is as common as ".jpg". Windows may find one file through both patterns (by its
+  // 8.3 name), so the second pattern adds only names the first did not bring.
+  std::unordered_set<std::string> seen;
+  for (const char* pattern : {"*.jpg", "*.jpeg"}) {
+    for (const FoundFile& found : Sys().FindFiles(folder, pattern)) {
+      if (seen.insert(found.name).second) list.push_back(prefix + found.name);
+    }
+  }
 }
 
 bool LoadJpegBitmap(Bitmap& bitmap, const std::string& fileName) {

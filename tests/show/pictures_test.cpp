@@ -41,25 +41,47 @@ class PicturesTest : public test::PlatformTest {
   TempDir dir;
 };
 
-TEST_F(PicturesTest, ListsEveryJpgInAnyCaseInTheFileSystemsOrder) {
-  test::WriteFlatJpeg(dir.File("a.jpg"), 8, 8, 1, 2, 3);
-  test::WriteFlatJpeg(dir.File("B.JPG"), 8, 8, 1, 2, 3);
-  test::WriteFlatJpeg(dir.File("c.Jpg"), 8, 8, 1, 2, 3);
-  dir.Write("notes.txt", "x");
-  dir.Write("d.jpeg", "x");
-  mkdir(dir.File("folder.jpg").c_str(), 0755);
+TEST_F(PicturesTest, ListsEveryJpgAndJpegInAnyCaseOnceEach) {
+  const struct {
+    const char* name;
+    bool listed;
+  } rows[] = {
+      {"a.jpg", true},      {"B.JPG", true},       {"c.Jpg", true},     {"d.jpeg", true},
+      {"E.JPEG", true},     {"f.JpEg", true},      {"g.jpe", false},    {"h.jpg.txt", false},
+      {"i.jpegx", false},   {"notes.txt", false},  {"jpg", false},      {"twin.jpg", true},
+      {"twin.jpeg", true},  {"folder.jpg", true},  // a folder is listed; loading passes over it
+  };
+  for (const auto& r : rows) {
+    if (std::string(r.name) == "folder.jpg") {
+      mkdir(dir.File(r.name).c_str(), 0755);
+    } else {
+      dir.Write(r.name, "x");
+    }
+  }
+  // On Windows a long name can match one pattern and its 8.3 name the other.
+  sys.shortNames["d.jpeg"] = "D~1.JPG";
   PictureList list;
   ListPictures(list, dir.path());
   std::vector<std::string> expected;
-  for (const FoundFile& f : sys.FindFiles(dir.path(), "*.jpg")) expected.push_back(dir.path() + "/" + f.name);
-  EXPECT_EQ(list, expected);
+  for (const auto& r : rows) {
+    if (r.listed) expected.push_back(dir.File(r.name));
+  }
   std::vector<std::string> sorted = list;
   std::sort(sorted.begin(), sorted.end());
-  EXPECT_EQ(sorted, (std::vector<std::string>{dir.File("B.JPG"), dir.File("a.jpg"), dir.File("c.Jpg"),
-                                              dir.File("folder.jpg")}));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sorted, expected);
+  // Every "*.jpg" entry comes first, in the file system's order, then the "*.jpeg" ones.
+  std::vector<std::string> jpgFirst;
+  for (const char* pattern : {"*.jpg", "*.jpeg"}) {
+    for (const FoundFile& f : sys.FindFiles(dir.path(), pattern)) {
+      const std::string path = dir.path() + "/" + f.name;
+      if (std::find(jpgFirst.begin(), jpgFirst.end(), path) == jpgFirst.end()) jpgFirst.push_back(path);
+    }
+  }
+  EXPECT_EQ(list, jpgFirst);
   // A folder that already ends with the delimiter gets no second one.
   ListPictures(list, dir.path() + "/");
-  EXPECT_EQ(list.size(), 4u);
+  EXPECT_EQ(list.size(), expected.size());
   EXPECT_EQ(list[0].find("//"), std::string::npos);
 }
 

@@ -170,7 +170,10 @@ std::vector<FoundFile> FakeSystem::FindFiles(const std::string& folder, const st
   const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (WildcardMatch(pattern, name)) found.push_back({name, it->is_directory(ec)});
+    auto shortName = shortNames.find(name);
+    if (WildcardMatch(pattern, name) || (shortName != shortNames.end() && WildcardMatch(pattern, shortName->second))) {
+      found.push_back({name, it->is_directory(ec)});
+    }
   }
   return found;
 }

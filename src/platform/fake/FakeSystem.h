@@ -44,6 +44,9 @@ class FakeSystem : public SystemPort {
   std::string windowsDirectory;  // "" = the lookup fails
   std::string traceFilePath = "/nonexistent/trace.txt";
   std::map<std::string, std::string> shortPaths;  // long path -> 8.3 form
+  // 8.3 names of files, by long name: FindFiles matches a pattern against either name, as
+  // Windows does.
+  std::map<std::string, std::string> shortNames;
 
   // The clock: milliseconds since the fake started; the tick count starts at tickBase.
   uint64_t nowMs = 0;
