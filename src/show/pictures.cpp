@@ -94,7 +94,7 @@ bool DecodeInto(Bitmap& bitmap, const std::string& fileName) {
     height = h;
     stride = DibRowBytes(w, 24, 4);
     const int32_t bytes = BlockBytes(stride, h);
-    if (bytes < 0 || MemAlloc(rows.data, bytes) != 0) return nullptr;
+    if (bytes < 0 || MemAlloc(rows.data, bytes) != kMemOk) return nullptr;
     rowStride = static_cast<size_t>(stride);
     return rows.data;
   });
