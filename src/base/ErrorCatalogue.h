@@ -2,7 +2,9 @@
 // the one list in ErrorCatalogue.def. ErrorText (Errors.h) reads the tables.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 namespace velmora {
 
@@ -46,7 +48,7 @@ inline constexpr ErrorRow kErrorRows[] = {
 };
 
 // The class row of `errClass`, or nullptr for a class the catalogue does not define.
-constexpr const ErrorClassRow* FindErrorClass(int32_t errClass) {
+inline const ErrorClassRow* FindErrorClass(int32_t errClass) {
   for (const ErrorClassRow& row : kErrorClasses) {
     if (row.errClass == errClass) return &row;
   }
@@ -54,7 +56,7 @@ constexpr const ErrorClassRow* FindErrorClass(int32_t errClass) {
 }
 
 // The code row of `code` in the rows of class `rowsOf`, or nullptr when it has none.
-constexpr const ErrorRow* FindErrorRow(int32_t rowsOf, int32_t code) {
+inline const ErrorRow* FindErrorRow(int32_t rowsOf, int32_t code) {
   for (const ErrorRow& row : kErrorRows) {
     if (row.errClass == rowsOf && row.code == code) return &row;
   }
@@ -63,17 +65,28 @@ constexpr const ErrorRow* FindErrorRow(int32_t rowsOf, int32_t code) {
 
 namespace detail {
 // A row the lookup could never reach (a second row for one class and code, a row of an unknown
-// class, a code 0) is a mistake in the list.
+// class, a code 0) is a mistake in the list. Indices, not references: the sanitizers' null
+// checks on references are not allowed in a constant expression.
 constexpr bool ErrorCatalogueIsConsistent() {
-  for (const ErrorClassRow& a : kErrorClasses) {
-    if (a.errClass == 0) return false;
-    for (const ErrorClassRow& b : kErrorClasses) {
-      if (&a != &b && a.errClass == b.errClass) return false;
+  constexpr std::size_t classes = std::size(kErrorClasses);
+  constexpr std::size_t rows = std::size(kErrorRows);
+  for (std::size_t i = 0; i < classes; ++i) {
+    if (kErrorClasses[i].errClass == 0) return false;
+    for (std::size_t j = i + 1; j < classes; ++j) {
+      if (kErrorClasses[i].errClass == kErrorClasses[j].errClass) return false;
     }
   }
-  for (const ErrorRow& a : kErrorRows) {
-    if (a.code == 0 || FindErrorClass(a.errClass) == nullptr) return false;
-    if (FindErrorRow(a.errClass, a.code) != &a) return false;
+  for (std::size_t i = 0; i < rows; ++i) {
+    const ErrorRow a = kErrorRows[i];
+    if (a.code == 0) return false;
+    bool known = false;
+    for (std::size_t j = 0; j < classes; ++j) {
+      known = known || kErrorClasses[j].errClass == a.errClass;
+    }
+    if (!known) return false;
+    for (std::size_t j = i + 1; j < rows; ++j) {
+      if (kErrorRows[j].errClass == a.errClass && kErrorRows[j].code == a.code) return false;
+    }
   }
   return true;
 }
