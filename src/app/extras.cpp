@@ -59,7 +59,7 @@ bool ShowExtrasMenu(Bitmap& picture) {
 std::string WindowsDir() {
   char* buffer = nullptr;
   try {
-    if (MemAllocStr(buffer, 1024) != 0) return std::string();
+    if (MemAllocStr(buffer, 1024) != kMemOk) return std::string();
     const std::string dir = Sys().WindowsDirectory();
     const size_t n = dir.size() < 1023 ? dir.size() : 1023;
     std::memcpy(buffer, dir.data(), n);

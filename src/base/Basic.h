@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/ErrorCatalogue.h"
+
 namespace velmora {
 
 // The library-wide "no value" sentinel (0xAF100D7C).
@@ -23,14 +25,8 @@ struct MemEntry {
 
 constexpr int32_t kMemMaxEntries = 10240;
 
-// Result codes (error class 5).
+// Results: kMemOk, or a code of the memory class (kMemAllocFault ... in ErrorCatalogue.def).
 constexpr int32_t kMemOk = 0;
-constexpr int32_t kMemAllocFault = 1;
-constexpr int32_t kMemManagerFault = 2;
-constexpr int32_t kMemReallocFault = 3;
-constexpr int32_t kMemFreeFault = 4;
-constexpr int32_t kMemInvalidRequest = 5;
-constexpr int32_t kMemTableFull = 6;
 
 // The allocated size for a request: 1.05 x size rounded (halves down), then up to a multiple
 // of 4. Sizes whose result does not fit a signed 32-bit count give a value <= 0 or above the
@@ -98,13 +94,8 @@ constexpr int32_t OpenCreate = 4;
 constexpr int32_t OpenAppend = 8;
 constexpr int32_t kFileMaxEntries = 64;
 
-// Result codes (error class 6).
-constexpr int32_t kFileOpenFault = 1;
-constexpr int32_t kFileCreateFault = 2;
-constexpr int32_t kFileWriteFault = 4;
-constexpr int32_t kFileAppendFault = 7;
-constexpr int32_t kFileCloseFault = 8;
-constexpr int32_t kFileTableFull = 11;
+// Results: kFileOk, or a code of the file class (kFileOpenFault ... in ErrorCatalogue.def).
+constexpr int32_t kFileOk = 0;
 
 int32_t TextOpen(int32_t& handle, const std::string& name, int32_t mode);
 int32_t TextWriteLine(int32_t handle, const std::string& text);

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/ErrorCatalogue.h"
+
 namespace velmora {
 
 // The one exception class of the in-house library; its message is the catalogued text of the
@@ -30,9 +32,6 @@ struct MonFrame {
 };
 
 constexpr int32_t kMonMaxFrames = 256;
-// Error class and code of a caught exception that the monitor did not raise itself.
-constexpr int32_t kErrClassException = 3;
-constexpr int32_t kErrCodeException = 2147483647;
 
 void MonEnter(bool detached = false);
 void MonFail();  // call only from an exception handler
@@ -45,6 +44,7 @@ void ClearWarning();
 // Registers a routine run once if the current frame fails, before its resources are released.
 void MonSetCleanup(CleanupRoutine routine);
 
+// The catalogued text of an error (the rows are in ErrorCatalogue.def).
 std::string ErrorText(int32_t errClass, int32_t errCode);
 
 // Runs `body` as a monitored routine: frame opened, body in one catch block, frame closed.

@@ -60,12 +60,12 @@ std::FILE* OpenForMode(const std::string& name, int32_t mode, int32_t& failure) 
 int32_t TextOpen(int32_t& handle, const std::string& name, int32_t mode) {
   // Each stream keeps its own error state, so an earlier failure never carries over.
   F().currentName = name;
-  int32_t result = 0;
+  int32_t result = kFileOk;
   FileTable& t = F();
   if (static_cast<int32_t>(t.entries.size()) >= kFileMaxEntries) {
     result = kFileTableFull;
   } else {
-    int32_t failure = 0;
+    int32_t failure = kFileOk;
     std::FILE* file = OpenForMode(name, mode, failure);
     if (file == nullptr) {
       result = failure;
@@ -75,13 +75,13 @@ int32_t TextOpen(int32_t& handle, const std::string& name, int32_t mode) {
       t.nextId++;
     }
   }
-  if (result != 0) handle = QUndefined;
-  MonError(6, result);
+  if (result != kFileOk) handle = QUndefined;
+  MonError(kErrClassFile, result);
   return result;
 }
 
 int32_t TextWriteLine(int32_t handle, const std::string& text) {
-  int32_t result = 0;
+  int32_t result = kFileOk;
   const int32_t index = FindId(handle);
   if (index >= 0) {
     std::FILE* f = F().entries[static_cast<size_t>(index)].File;
@@ -90,7 +90,7 @@ int32_t TextWriteLine(int32_t handle, const std::string& text) {
                     std::fwrite("\r\n", 1, 2, f) == 2 && std::fflush(f) == 0;
     if (!ok) result = kFileWriteFault;
   }
-  MonError(6, result);
+  MonError(kErrClassFile, result);
   return result;
 }
 
@@ -100,7 +100,7 @@ void TextClose(int32_t handle) {
   if (index < 0) return;
   std::vector<FileEntry>& e = F().entries;
   const bool closed = std::fclose(e[static_cast<size_t>(index)].File) == 0;
-  if (!closed || detail::TakeFault(detail::FaultsForTests().closes)) MonWarning(6, kFileCloseFault);
+  if (!closed || detail::TakeFault(detail::FaultsForTests().closes)) MonWarning(kErrClassFile, kFileCloseFault);
   if (static_cast<size_t>(index) + 1 != e.size()) e[static_cast<size_t>(index)] = std::move(e.back());
   e.pop_back();
 }

@@ -41,7 +41,7 @@ void FreeSlot(size_t index) {
   std::vector<MemEntry>& e = T().entries;
   const bool released = blockpool::Release(e[index].Data);
   if (!released || detail::TakeFault(detail::FaultsForTests().releases)) {
-    MonWarning(5, kMemFreeFault);
+    MonWarning(kErrClassMemory, kMemFreeFault);
     TraceComment("MemFree failed with: " + e[index].Name);
   }
   if (index + 1 != e.size()) e[index] = std::move(e.back());
@@ -103,7 +103,7 @@ int32_t MemAllocRaw(const void* owner, void*& value, int32_t size, int32_t tag,
     t.entries.push_back(MemEntry{block, owner, static_cast<int32_t>(s), EntryName(kind, name, index, tag)});
     if (t.maxCount < index + 1) t.maxCount = index + 1;
   }
-  MonError(5, result);
+  MonError(kErrClassMemory, result);
   return result;
 }
 
@@ -121,7 +121,7 @@ void MemSwapRaw(const void* ownerA, const void* valueA, const void* ownerB, cons
   Monitored([&] {
     const int32_t a = FindOwned(ownerA, valueA);
     const int32_t b = FindOwned(ownerB, valueB);
-    if (a < 0 || b < 0) MonError(5, kMemManagerFault);
+    if (a < 0 || b < 0) MonError(kErrClassMemory, kMemManagerFault);
     MemEntry& ea = T().entries[static_cast<size_t>(a)];
     MemEntry& eb = T().entries[static_cast<size_t>(b)];
     std::swap(ea.Data, eb.Data);

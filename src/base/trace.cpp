@@ -49,8 +49,8 @@ void TraceWrite(const std::string& line) {
   S().enabled = false;
   const std::string savedName = CurrentFileName();
   int32_t handle = 0;
-  if (TextOpen(handle, TracePath(), OpenAppend) == 0) {
-    if (TextWriteLine(handle, line) == 0) TextClose(handle);
+  if (TextOpen(handle, TracePath(), OpenAppend) == kFileOk) {
+    if (TextWriteLine(handle, line) == kFileOk) TextClose(handle);
   }
   detail::SetCurrentFileName(savedName);
   S().enabled = true;

@@ -164,19 +164,19 @@ void ImgSaveBmp(const Qimage& img, const std::string& path) {
     detail::SetCurrentFileName(path);
     const std::string temporary = path + ".part";
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (f == nullptr) MonError(6, kFileCreateFault);
+    if (f == nullptr) MonError(kErrClassFile, kFileCreateFault);
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     const bool closed = std::fclose(f) == 0;
     if (!written || !closed) {
       std::remove(temporary.c_str());
-      MonError(6, kFileWriteFault);
+      MonError(kErrClassFile, kFileWriteFault);
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
       // Some systems do not rename over an existing file.
       std::remove(path.c_str());
       if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
-        MonError(6, kFileCreateFault);
+        MonError(kErrClassFile, kFileCreateFault);
       }
     }
   });

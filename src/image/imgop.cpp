@@ -115,7 +115,7 @@ void ImgOpBegin(const QimgOpInfo& info, QimgOpRun& run, Qimage* src, Qimage* dst
     run.Input = run.Output = nullptr;
     run.InputData = run.OutputData = nullptr;
 
-    if (!info.InPlace && dst == nullptr) MonError(7, 6);
+    if (!info.InPlace && dst == nullptr) MonError(kErrClassImage, kImgInitFault);
     if (src == nullptr) return;
     // Only a kind that may work in place gets this far without a destination: it works on src.
     if (dst == nullptr) dst = src;

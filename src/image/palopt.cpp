@@ -57,7 +57,7 @@ void PalInit() {
   Monitored([] {
     // Outside every frame a refused allocation is only recorded; it must still fail here
     // rather than write through nil.
-    if (PalData == nullptr) MonError(5, kMemAllocFault);
+    if (PalData == nullptr) MonError(kErrClassMemory, kMemAllocFault);
     std::fill(PalData->Cube, PalData->Cube + kPalCubeCells, -1);
     PalData->UsedCells = 0;
   });

@@ -437,7 +437,7 @@ void ImgResample(Qimage& src, Qimage& dst, int32_t width, int32_t height) {
     auto sideOk = [](int32_t side) { return side >= 1 && side <= kMaxSide; };
     if (!sideOk(width) || !sideOk(height) || !sideOk(src.Width) || !sideOk(src.Height) ||
         !ImgValid(src)) {
-      MonError(7, 6);
+      MonError(kErrClassImage, kImgInitFault);
     }
 
     QimgOpInfo info;

@@ -101,7 +101,7 @@ bool DecodeInto(Bitmap& bitmap, const std::string& fileName) {
         height = h;
         stride = DibRowBytes(w, 24, 4);
         const int32_t bytes = BlockBytes(stride, h);
-        if (bytes < 0 || MemAlloc(rows.data, bytes) != 0) return nullptr;
+        if (bytes < 0 || MemAlloc(rows.data, bytes) != kMemOk) return nullptr;
         rowStride = static_cast<size_t>(stride);
         return rows.data;
       },
@@ -114,7 +114,7 @@ bool DecodeInto(Bitmap& bitmap, const std::string& fileName) {
     const int32_t uprightHeight = SwapsSides(orientation) ? width : height;
     const int32_t uprightStride = DibRowBytes(uprightWidth, 24, 4);
     const int32_t bytes = BlockBytes(uprightStride, uprightHeight);
-    if (bytes < 0 || MemAlloc(upright.data, bytes) != 0) return false;
+    if (bytes < 0 || MemAlloc(upright.data, bytes) != kMemOk) return false;
     ImgOrientRows(rows.data, stride, width, height, 3, upright.data, uprightStride, static_cast<int32_t>(orientation));
     MemSwap(rows.data, upright.data);
     std::swap(rows.data, upright.data);
