@@ -9,7 +9,7 @@
 #include "app/wMain.h"
 #include "base/Errors.h"
 #include "platform/Platform.h"
-#include "platform/x11/LinuxSystem.h"
+#include "platform/posix/LinuxSystem.h"
 #include "platform/x11/PixelGraphics.h"
 #include "platform/x11/QtGui.h"
 #include "platform/x11/XConnection.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/common/ProfileFile.h"
-#include "platform/x11/LinuxSystem.h"
+#include "platform/posix/LinuxSystem.h"
 
 namespace {
 

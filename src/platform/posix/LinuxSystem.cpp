@@ -1,4 +1,4 @@
-#include "platform/x11/LinuxSystem.h"
+#include "platform/posix/LinuxSystem.h"
 
 #include <dirent.h>
 #include <fcntl.h>
