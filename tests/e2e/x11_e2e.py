@@ -212,7 +212,7 @@ class Home:
         return os.path.join(self.data_home, "velmora", "Screensaver_Wallpaper.bmp")
 
     def tool(self, name):
-        for sub in ("src", "tools/velmora-img", "tests/e2e"):
+        for sub in ("src", "tools/velmora-registry", "tools/velmora-img", "tests/e2e"):
             path = os.path.join(self.build, sub, name)
             if os.path.exists(path):
                 return path

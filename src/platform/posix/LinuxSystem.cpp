@@ -40,12 +40,6 @@ std::string XdgHome(const char* variable, const char* fallback) {
   return Home() + "/" + fallback;
 }
 
-void MakeDirs(const std::string& path) {
-  for (size_t at = 1; at <= path.size(); ++at) {
-    if (at == path.size() || path[at] == '/') mkdir(path.substr(0, at).c_str(), 0700);
-  }
-}
-
 bool ReadFile(const std::string& path, std::string& out) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
@@ -80,6 +74,12 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& directory, 
 }
 
 }  // namespace
+
+void MakeFolders(const std::string& path) {
+  for (size_t at = 1; at <= path.size(); ++at) {
+    if (at == path.size() || path[at] == '/') mkdir(path.substr(0, at).c_str(), 0700);
+  }
+}
 
 std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
   std::vector<std::string> args;
@@ -248,7 +248,7 @@ std::vector<FoundFile> LinuxSystem::FindFiles(const std::string& folder, const s
 
 std::string LinuxSystem::WindowsDirectory() {
   const std::string dir = DataHome() + "/velmora";
-  MakeDirs(dir);
+  MakeFolders(dir);
   return dir;
 }
 

@@ -95,6 +95,9 @@ class LinuxSystem : public SystemPort {
   SemaphoreId nextHandle_ = 1;
 };
 
+// Makes the folder and whichever of its parents are missing, for the user alone (0700).
+void MakeFolders(const std::string& path);
+
 // Splits a command line into arguments: blanks separate, double quotes group (as Windows
 // programs read their command line).
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
