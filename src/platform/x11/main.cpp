@@ -11,9 +11,9 @@
 #include "platform/Platform.h"
 #include "platform/posix/LinuxSystem.h"
 #include "platform/x11/PixelGraphics.h"
-#include "platform/x11/QtGui.h"
+#include "platform/x11/X11Gui.h"
 #include "platform/x11/XConnection.h"
-#include "platform/x11/XInputWatch.h"
+#include "platform/x11/X11Input.h"
 
 int main(int argc, char** argv) {
   using namespace velmora;
@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
   x11::XConnection x;
   QScreen* screen = QGuiApplication::primaryScreen();
   x11::PixelGraphics graphics(screen != nullptr ? screen->depth() : 24);
-  x11::XInputWatch input;
-  x11::QtGui gui(graphics, x);
+  x11::X11Input input;
+  x11::X11Gui gui(graphics, x);
 
   system.foregroundWindow = [&gui] { return gui.ActiveWindow(); };
   system.desktopWindow = [&x] { return x.Root(); };

@@ -25,15 +25,15 @@ namespace velmora::x11 {
 
 class MainWindow;
 class PixelGraphics;
-class QtForm;
+class X11Form;
 class XConnection;
 
-class QtGui : public GuiPort {
+class X11Gui : public GuiPort {
  public:
-  QtGui(PixelGraphics& graphics, XConnection& x);
-  ~QtGui() override;
-  QtGui(const QtGui&) = delete;
-  QtGui& operator=(const QtGui&) = delete;
+  X11Gui(PixelGraphics& graphics, XConnection& x);
+  ~X11Gui() override;
+  X11Gui(const X11Gui&) = delete;
+  X11Gui& operator=(const X11Gui&) = delete;
 
   // Called when a menu or a box over the show has closed and its keys are up (the program
   // connects the input watch).
@@ -71,7 +71,7 @@ class QtGui : public GuiPort {
   MainFormEvents* Events() { return events_; }
   PixelGraphics& Graphics() { return graphics_; }
   XConnection& X() { return x_; }
-  QtForm& TheForm();
+  X11Form& TheForm();
   // Whether Qt can paint on the display; where it cannot, no Qt window is put on the screen
   // and boxes are drawn with plain Xlib.
   bool QtPaints() const;
@@ -97,7 +97,7 @@ class QtGui : public GuiPort {
   PixelGraphics& graphics_;
   XConnection& x_;
   MainFormEvents* events_ = nullptr;
-  std::unique_ptr<QtForm> form_;
+  std::unique_ptr<X11Form> form_;
   std::string title_;
   int32_t cursorCount_ = 0;
 

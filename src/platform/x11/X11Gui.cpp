@@ -1,4 +1,4 @@
-#include "platform/x11/QtGui.h"
+#include "platform/x11/X11Gui.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -107,10 +107,10 @@ bool IsInputEvent(QEvent::Type type) {
   }
 }
 
-// Drops the input events the show must not act on (see QtGui::DropsInput).
+// Drops the input events the show must not act on (see X11Gui::DropsInput).
 class InputGate : public QObject {
  public:
-  explicit InputGate(QtGui& gui) : gui_(gui) {}
+  explicit InputGate(X11Gui& gui) : gui_(gui) {}
 
   // A key held down (the Esc that opened the menu) repeats after a while: the repeats are no
   // new keys. Qt does not always tell them: X reports a repeat either as a press of a key
@@ -147,7 +147,7 @@ class InputGate : public QObject {
   }
 
  private:
-  QtGui& gui_;
+  X11Gui& gui_;
   struct KeyState {
     quint64 pressedAt = 0;
     quint64 releasedAt = 0;
@@ -174,9 +174,9 @@ class ShownNotice : public QObject {
 };
 
 // A canvas whose drawings go straight to an X window (the preview's child).
-class WindowPixels : public WindowCanvas {
+class X11WindowCanvas : public WindowCanvas {
  public:
-  WindowPixels(XConnection& x, WindowId window, int32_t width, int32_t height, int32_t depth)
+  X11WindowCanvas(XConnection& x, WindowId window, int32_t width, int32_t height, int32_t depth)
       : canvas_(*this, depth), x_(x), window_(window), pixels_(static_cast<size_t>(width) * height * 4, 0) {
     canvas_.SetSurface(PixelSurface{pixels_.data(), static_cast<ptrdiff_t>(width) * 4, width, height});
   }
@@ -185,7 +185,7 @@ class WindowPixels : public WindowCanvas {
  private:
   class Pixels : public PixelCanvas {
    public:
-    Pixels(WindowPixels& owner, int32_t depth) : PixelCanvas(depth), owner_(owner) {}
+    Pixels(X11WindowCanvas& owner, int32_t depth) : PixelCanvas(depth), owner_(owner) {}
 
    protected:
     void Changed(const Rect& r) override {
@@ -194,7 +194,7 @@ class WindowPixels : public WindowCanvas {
     }
 
    private:
-    WindowPixels& owner_;
+    X11WindowCanvas& owner_;
   };
 
   Pixels canvas_;
@@ -203,9 +203,9 @@ class WindowPixels : public WindowCanvas {
   std::vector<uint8_t> pixels_;
 };
 
-class QtPopupMenu : public PopupMenu {
+class X11PopupMenu : public PopupMenu {
  public:
-  explicit QtPopupMenu(QtGui& gui) : gui_(gui) {}
+  explicit X11PopupMenu(X11Gui& gui) : gui_(gui) {}
   void InsertItem(uint32_t position, const MenuItem& item) override {
     const size_t at = std::min<size_t>(position, items_.size());
     items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), item);
@@ -213,7 +213,7 @@ class QtPopupMenu : public PopupMenu {
   uint32_t Track(int32_t x, int32_t y, WindowId owner) override;
 
  private:
-  QtGui& gui_;
+  X11Gui& gui_;
   std::vector<MenuItem> items_;
 };
 
@@ -224,7 +224,7 @@ class QtPopupMenu : public PopupMenu {
 // The link label: reports clicks.
 class LinkLabel : public QLabel {
  public:
-  LinkLabel(const QString& text, QWidget* parent, QtGui& gui) : QLabel(text, parent), gui_(gui) {}
+  LinkLabel(const QString& text, QWidget* parent, X11Gui& gui) : QLabel(text, parent), gui_(gui) {}
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override {
@@ -235,14 +235,14 @@ class LinkLabel : public QLabel {
   }
 
  private:
-  QtGui& gui_;
+  X11Gui& gui_;
 };
 
 // The image control of the show window: a canvas over the window's own pixels, put on the
 // screen by a repaint of what changed since the previous one.
-class ShowImage : public ImageControl {
+class X11ImageControl : public ImageControl {
  public:
-  ShowImage(QWidget* form, int32_t width, int32_t height, int32_t depth)
+  X11ImageControl(QWidget* form, int32_t width, int32_t height, int32_t depth)
       : image_(width, height, QImage::Format_RGB32), canvas_(*this, depth), view_(new View(form, image_)) {
     image_.fill(Qt::black);
     canvas_.SetSurface(PixelSurface{image_.bits(), static_cast<ptrdiff_t>(image_.bytesPerLine()), width, height});
@@ -281,7 +281,7 @@ class ShowImage : public ImageControl {
   };
   class Pixels : public PixelCanvas {
    public:
-    Pixels(ShowImage& owner, int32_t depth) : PixelCanvas(depth), owner_(owner) {}
+    Pixels(X11ImageControl& owner, int32_t depth) : PixelCanvas(depth), owner_(owner) {}
 
    protected:
     void Changed(const Rect& r) override {
@@ -289,7 +289,7 @@ class ShowImage : public ImageControl {
     }
 
    private:
-    ShowImage& owner_;
+    X11ImageControl& owner_;
   };
 
   QImage image_;
@@ -300,7 +300,7 @@ class ShowImage : public ImageControl {
 
 class MainWindow : public QDialog {
  public:
-  explicit MainWindow(QtGui& gui) : gui_(gui) {
+  explicit MainWindow(X11Gui& gui) : gui_(gui) {
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(kDesignFontPixels);
     setFont(font);
@@ -444,24 +444,24 @@ class MainWindow : public QDialog {
 
  private:
   static constexpr int kDesignFontPixels = 11;
-  QtGui& gui_;
+  X11Gui& gui_;
   std::map<QWidget*, QRect> designGeometry_;
   double scale_ = 1.0;
 };
 
 // The main form as the shell sees it.
-class QtForm : public MainForm {
+class X11Form : public MainForm {
  public:
-  explicit QtForm(QtGui& gui) : gui_(gui), window_(new MainWindow(gui)), canvas_(gui.Graphics().ScreenDepth()) {
+  explicit X11Form(X11Gui& gui) : gui_(gui), window_(new MainWindow(gui)), canvas_(gui.Graphics().ScreenDepth()) {
     canvas_.SetSurface(PixelSurface{canvasPixel_, 4, 1, 1});
   }
-  ~QtForm() override {
+  ~X11Form() override {
     image_.reset();
     delete window_;
   }
 
   MainWindow& Window() { return *window_; }
-  ShowImage* Image() { return image_.get(); }
+  X11ImageControl* Image() { return image_.get(); }
   bool Collapsed() const { return collapsed_; }
   bool DialogLook() const { return !collapsed_ && !gui_.ShowLook(); }
 
@@ -612,7 +612,7 @@ class QtForm : public MainForm {
 
   ImageControl& CreateImageControl() override {
     const QSize size = window_->size();
-    image_ = std::make_unique<ShowImage>(window_, size.width(), size.height(), gui_.Graphics().ScreenDepth());
+    image_ = std::make_unique<X11ImageControl>(window_, size.width(), size.height(), gui_.Graphics().ScreenDepth());
     return *image_;
   }
 
@@ -685,9 +685,9 @@ class QtForm : public MainForm {
     gui_.HoldFormMessages(false);
   }
 
-  QtGui& gui_;
+  X11Gui& gui_;
   MainWindow* window_;  // owned; deleted after the image control's view
-  std::unique_ptr<ShowImage> image_;
+  std::unique_ptr<X11ImageControl> image_;
   PixelCanvas canvas_;
   uint8_t canvasPixel_[4] = {0, 0, 0, 0};
   bool collapsed_ = false;
@@ -697,8 +697,8 @@ class QtForm : public MainForm {
 
 namespace {
 
-uint32_t QtPopupMenu::Track(int32_t x, int32_t y, WindowId) {
-  QtForm& form = gui_.TheForm();
+uint32_t X11PopupMenu::Track(int32_t x, int32_t y, WindowId) {
+  X11Form& form = gui_.TheForm();
   QMenu menu(gui_.ShowLook() ? &form.Window() : nullptr);
   for (const MenuItem& item : items_) {
     if (item.separator) {
@@ -722,28 +722,28 @@ uint32_t QtPopupMenu::Track(int32_t x, int32_t y, WindowId) {
 
 // ---- The GUI port ------------------------------------------------------------------------------
 
-QtGui::QtGui(PixelGraphics& graphics, XConnection& x) : graphics_(graphics), x_(x) {
+X11Gui::X11Gui(PixelGraphics& graphics, XConnection& x) : graphics_(graphics), x_(x) {
   inputGate_ = new InputGate(*this);
   qApp->installEventFilter(inputGate_);
 }
 
-QtGui::~QtGui() {
+X11Gui::~X11Gui() {
   xNotifier_.reset();
   form_.reset();
   if (qApp != nullptr) qApp->removeEventFilter(inputGate_);
   delete inputGate_;
 }
 
-bool QtGui::QtPaints() const { return graphics_.ScreenDepth() >= kLeastQtDepth; }
+bool X11Gui::QtPaints() const { return graphics_.ScreenDepth() >= kLeastQtDepth; }
 
-QtForm& QtGui::TheForm() {
-  if (!form_) form_ = std::make_unique<QtForm>(*this);
+X11Form& X11Gui::TheForm() {
+  if (!form_) form_ = std::make_unique<X11Form>(*this);
   return *form_;
 }
 
-MainForm& QtGui::Form() { return TheForm(); }
+MainForm& X11Gui::Form() { return TheForm(); }
 
-void QtGui::Run(MainFormEvents& events) {
+void X11Gui::Run(MainFormEvents& events) {
   events_ = &events;
   formClosed_ = false;
   TheForm().ShowAtStart();
@@ -752,11 +752,11 @@ void QtGui::Run(MainFormEvents& events) {
   events_ = nullptr;
 }
 
-void QtGui::PostToForm(FormMessage message) {
+void X11Gui::PostToForm(FormMessage message) {
   QCoreApplication::postEvent(&TheForm().Window(), new FormEvent(message));
 }
 
-void QtGui::HoldFormMessages(bool hold) {
+void X11Gui::HoldFormMessages(bool hold) {
   holdFormMessages_ = hold;
   if (hold) return;
   while (!held_.empty()) {
@@ -765,24 +765,24 @@ void QtGui::HoldFormMessages(bool hold) {
   }
 }
 
-void QtGui::ProcessMessages() {
+void X11Gui::ProcessMessages() {
   QCoreApplication::processEvents();
   if (showLook_) Ready("messages");
 }
 
-bool QtGui::DropsInput(uint64_t timestamp) const {
+bool X11Gui::DropsInput(uint64_t timestamp) const {
   if (!modalOpen_) return true;
   // X server times wrap after 49 days: compare by difference. Events Qt makes up itself
   // carry no time and are kept.
   return timestamp != 0 && static_cast<int32_t>(static_cast<uint32_t>(timestamp) - fence_) < 0;
 }
 
-void QtGui::BeginModal() {
+void X11Gui::BeginModal() {
   if (showLook_) fence_ = x_.ServerTime();
   modalOpen_ = true;
 }
 
-void QtGui::EndModal() {
+void X11Gui::EndModal() {
   modalOpen_ = false;
   if (!showLook_) return;
   // The key that chose an entry or closed a box is still down when the loop ends; the input
@@ -796,7 +796,7 @@ void QtGui::EndModal() {
   if (form_ && form_->Image()) form_->Image()->RepaintAll();
 }
 
-int32_t QtGui::ShowBox(QWidget* parent, const std::string& text, const std::string& caption, uint32_t flags) {
+int32_t X11Gui::ShowBox(QWidget* parent, const std::string& text, const std::string& caption, uint32_t flags) {
   // The words reach a user who cannot see the screen's box as well, and on a display that
   // Qt cannot paint on, Xlib draws the box.
   if (!QtPaints()) {
@@ -851,13 +851,13 @@ int32_t QtGui::ShowBox(QWidget* parent, const std::string& text, const std::stri
   return kIdOk;
 }
 
-int32_t QtGui::ApplicationMessageBox(const std::string& text, const std::string& caption, uint32_t flags) {
+int32_t X11Gui::ApplicationMessageBox(const std::string& text, const std::string& caption, uint32_t flags) {
   QWidget* parent = nullptr;
   if (form_ && (form_->DialogLook() || showLook_)) parent = &form_->Window();
   return ShowBox(parent, text, caption, flags);
 }
 
-int32_t QtGui::MessageBoxFor(WindowId owner, const std::string& text, const std::string& caption, uint32_t flags) {
+int32_t X11Gui::MessageBoxFor(WindowId owner, const std::string& text, const std::string& caption, uint32_t flags) {
   QWidget* parent = nullptr;
   if (form_ && owner != 0 && owner == form_->Handle() && (form_->DialogLook() || showLook_)) {
     parent = &form_->Window();
@@ -865,56 +865,56 @@ int32_t QtGui::MessageBoxFor(WindowId owner, const std::string& text, const std:
   return ShowBox(parent, text, caption, flags);
 }
 
-WindowId QtGui::ActiveWindow() {
+WindowId X11Gui::ActiveWindow() {
   QWidget* active = QApplication::activeWindow();
   return active != nullptr ? static_cast<WindowId>(active->winId()) : 0;
 }
 
-void QtGui::SetRootBackground(const std::string& bmpPath) {
+void X11Gui::SetRootBackground(const std::string& bmpPath) {
   const QImage picture(Utf8(bmpPath));
   if (x_.SetRootBackground(picture)) Ready("root-background " + bmpPath);
 }
 
-std::unique_ptr<PopupMenu> QtGui::CreatePopupMenu() { return std::make_unique<QtPopupMenu>(*this); }
+std::unique_ptr<PopupMenu> X11Gui::CreatePopupMenu() { return std::make_unique<X11PopupMenu>(*this); }
 
-int32_t QtGui::ShowCursor(bool show) {
+int32_t X11Gui::ShowCursor(bool show) {
   cursorCount_ += show ? 1 : -1;
   // As on Windows: the cursor shows while the display count is 0 or more.
   TheForm().ApplyCursor(cursorCount_ < 0);
   return cursorCount_;
 }
 
-void QtGui::SetCursorPos(int32_t x, int32_t y) { QCursor::setPos(x, y); }
+void X11Gui::SetCursorPos(int32_t x, int32_t y) { QCursor::setPos(x, y); }
 
-bool QtGui::GetCursorPos(int32_t& x, int32_t& y) {
+bool X11Gui::GetCursorPos(int32_t& x, int32_t& y) {
   const QPoint p = QCursor::pos();
   x = p.x();
   y = p.y();
   return true;
 }
 
-int32_t QtGui::ScreenWidth() {
+int32_t X11Gui::ScreenWidth() {
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen != nullptr ? screen->geometry().width() : 0;
 }
 
-int32_t QtGui::ScreenHeight() {
+int32_t X11Gui::ScreenHeight() {
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen != nullptr ? screen->geometry().height() : 0;
 }
 
-WindowId QtGui::FindWindowByTitle(const std::string& title) { return x_.FindWindowByTitle(title); }
+WindowId X11Gui::FindWindowByTitle(const std::string& title) { return x_.FindWindowByTitle(title); }
 
-bool QtGui::GetWindowRect(WindowId window, Rect& r) { return x_.WindowRect(window, r); }
+bool X11Gui::GetWindowRect(WindowId window, Rect& r) { return x_.WindowRect(window, r); }
 
-std::unique_ptr<WindowCanvas> QtGui::GetWindowCanvas(WindowId window) {
+std::unique_ptr<WindowCanvas> X11Gui::GetWindowCanvas(WindowId window) {
   if (window == 0 || window != previewChild_) return nullptr;
-  return std::make_unique<WindowPixels>(x_, window, previewWidth_, previewHeight_, graphics_.ScreenDepth());
+  return std::make_unique<X11WindowCanvas>(x_, window, previewWidth_, previewHeight_, graphics_.ScreenDepth());
 }
 
-void QtGui::RegisterPreviewClass(PreviewWindowProc& proc) { previewProc_ = &proc; }
+void X11Gui::RegisterPreviewClass(PreviewWindowProc& proc) { previewProc_ = &proc; }
 
-WindowId QtGui::CreatePreviewWindow(WindowId parent, int32_t width, int32_t height) {
+WindowId X11Gui::CreatePreviewWindow(WindowId parent, int32_t width, int32_t height) {
   if (previewProc_ == nullptr) return 0;
   const WindowId child = x_.CreateChild(parent, width, height);
   if (child == 0) return 0;
@@ -936,13 +936,13 @@ WindowId QtGui::CreatePreviewWindow(WindowId parent, int32_t width, int32_t heig
   return child;
 }
 
-void QtGui::DrainX() {
+void X11Gui::DrainX() {
   if (draining_) return;
   draining_ = true;
   x_.Drain([this](const WindowNews& news) {
     if (previewProc_ == nullptr || news.window != previewChild_) return;
     if (news.kind == WindowNews::Exposed) {
-      WindowPixels paint(x_, previewChild_, previewWidth_, previewHeight_, graphics_.ScreenDepth());
+      X11WindowCanvas paint(x_, previewChild_, previewWidth_, previewHeight_, graphics_.ScreenDepth());
       previewProc_->Handle(previewChild_, PreviewMessage::Paint, &paint.GetCanvas());
       Ready("preview-paint");
     } else {
@@ -954,7 +954,7 @@ void QtGui::DrainX() {
   draining_ = false;
 }
 
-void QtGui::RunPreviewLoop() {
+void X11Gui::RunPreviewLoop() {
   if (formClosed_) return;
   DrainX();
   if (!quitRequested_) {
@@ -966,12 +966,12 @@ void QtGui::RunPreviewLoop() {
   quitRequested_ = false;
 }
 
-void QtGui::PostQuit() {
+void X11Gui::PostQuit() {
   quitRequested_ = true;
   if (previewLoop_ != nullptr) previewLoop_->quit();
 }
 
-void QtGui::UnregisterPreviewClass() {
+void X11Gui::UnregisterPreviewClass() {
   previewProc_ = nullptr;
   if (previewChild_ != 0) x_.DestroyWindow(previewChild_);
   previewChild_ = 0;
