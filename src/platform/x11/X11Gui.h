@@ -9,24 +9,24 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Gui.h"
 
 class QEventLoop;
-class QObject;
 class QSocketNotifier;
 class QWidget;
 
 namespace velmora::x11 {
 
-class MainWindow;
+class InputGate;
 class PixelGraphics;
 class X11Form;
 class XConnection;
+struct GuiState;
 
 class X11Gui : public GuiPort {
  public:
@@ -35,7 +35,7 @@ class X11Gui : public GuiPort {
   X11Gui(const X11Gui&) = delete;
   X11Gui& operator=(const X11Gui&) = delete;
 
-  // Called when a menu or a box over the show has closed and its keys are up (the program
+  // Called when a menu or a box over the show has closed and its keys are up (X11Platform
   // connects the input watch).
   std::function<void()> modalDone;
 
@@ -43,6 +43,11 @@ class X11Gui : public GuiPort {
   WindowId ActiveWindow();
   int32_t MessageBoxFor(WindowId owner, const std::string& text, const std::string& caption, uint32_t flags);
   void SetRootBackground(const std::string& bmpPath);
+
+  // Whether the main window has closed (the program ends).
+  bool IsFormClosed() const;
+  // Whether an input event from the X server made now would be dropped (see InputGate).
+  bool DropsInput(uint64_t timestamp) const;
 
   // ---- GuiPort ----
   void Run(MainFormEvents& events) override;
@@ -67,47 +72,22 @@ class X11Gui : public GuiPort {
   void PostQuit() override;
   void UnregisterPreviewClass() override;
 
-  // ---- For the main window, the menus and the input gate ----
-  MainFormEvents* Events() { return events_; }
-  PixelGraphics& Graphics() { return graphics_; }
-  XConnection& X() { return x_; }
+ private:
   X11Form& TheForm();
-  // Whether Qt can paint on the display; where it cannot, no Qt window is put on the screen
-  // and boxes are drawn with plain Xlib.
-  bool QtPaints() const;
-  bool ShowLook() const { return showLook_; }
-  void SetShowLook() { showLook_ = true; }
-  // Whether an input event from the X server must be dropped: always on the show window,
-  // and in a menu or box over it when it was made before that opened.
-  bool DropsInput(uint64_t timestamp) const;
   // A menu or a box runs its own loop.
   void BeginModal();
   void EndModal();
-  // Form messages that arrive while the window is being re-made wait until it is done.
-  bool HoldsFormMessages() const { return holdFormMessages_; }
-  void HoldFormMessages(bool hold);
-  void Held(FormMessage message) { held_.push_back(message); }
-  void FormClosed() { formClosed_ = true; }
-  bool IsFormClosed() const { return formClosed_; }
-
- private:
+  uint32_t TrackMenu(const std::vector<MenuItem>& items, int32_t x, int32_t y);
   int32_t ShowBox(QWidget* parent, const std::string& text, const std::string& caption, uint32_t flags);
   void DrainX();
 
   PixelGraphics& graphics_;
   XConnection& x_;
-  MainFormEvents* events_ = nullptr;
+  std::unique_ptr<GuiState> state_;
+  std::unique_ptr<InputGate> gate_;
   std::unique_ptr<X11Form> form_;
   std::string title_;
   int32_t cursorCount_ = 0;
-
-  bool showLook_ = false;
-  bool modalOpen_ = false;
-  uint32_t fence_ = 0;
-  bool holdFormMessages_ = false;
-  std::deque<FormMessage> held_;
-  bool formClosed_ = false;
-  QObject* inputGate_ = nullptr;
 
   PreviewWindowProc* previewProc_ = nullptr;
   WindowId previewChild_ = 0;
