@@ -103,9 +103,9 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
   return args;
 }
 
-LinuxSystem::LinuxSystem(int argc, char** argv) {
-  for (int i = 0; i < argc; ++i) args_.emplace_back(argv[i]);
-}
+LinuxSystem::LinuxSystem(int argc, char** argv) : LinuxSystem(std::vector<std::string>(argv, argv + argc)) {}
+
+LinuxSystem::LinuxSystem(std::vector<std::string> args) : args_(std::move(args)) {}
 
 LinuxSystem::~LinuxSystem() = default;
 

@@ -10,7 +10,7 @@
 //                  process ends, so a crashed show never blocks the next one
 //   trace file     $XDG_STATE_HOME/velmora/trace.txt (never created by the program)
 // What needs the desktop (the foreground window, message boxes, the root window's background,
-// the semaphores) goes through hooks that the GUI adapter sets.
+// the semaphores) goes through hooks that the X11 adapter's bundle (X11Platform) connects.
 #pragma once
 
 #include <functional>
@@ -25,9 +25,10 @@ namespace velmora::linux_port {
 class LinuxSystem : public SystemPort {
  public:
   LinuxSystem(int argc, char** argv);
+  explicit LinuxSystem(std::vector<std::string> args);
   ~LinuxSystem() override;
 
-  // Set by the GUI adapter.
+  // Connected by X11Platform.
   std::function<WindowId()> foregroundWindow;
   std::function<WindowId()> desktopWindow;
   std::function<int32_t(WindowId, const std::string&, const std::string&, uint32_t)> messageBox;
