@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 build=build/native
-for program in src/velmora src/velmora-registry tools/velmora-img/velmora-img tests/e2e/velmora-e2e-parent tests/e2e/velmora-e2e-close; do
+for program in src/velmora tools/velmora-registry/velmora-registry tools/velmora-img/velmora-img tests/e2e/velmora-e2e-parent tests/e2e/velmora-e2e-close; do
   if [ ! -x "$build/$program" ]; then
     echo "x11-e2e: $build/$program is not built (Qt 6 Widgets, Xlib and XInput 2 are needed)" >&2
     exit 1

@@ -212,7 +212,7 @@ class Home:
         return os.path.join(self.data_home, "velmora", "Screensaver_Wallpaper.bmp")
 
     def tool(self, name):
-        for sub in ("src", "tools/velmora-img", "tests/e2e"):
+        for sub in ("src", "tools/velmora-registry", "tools/velmora-img", "tests/e2e"):
             path = os.path.join(self.build, sub, name)
             if os.path.exists(path):
                 return path
@@ -701,7 +701,7 @@ def test_on_a_small_screen_the_dialog_and_its_boxes_stay_on_the_screen(f):
     f.x.xdotool("key", "Escape")
     check(s.wait_exit() == 0, "the saver failed")
     # A box with a long text stays on the screen too.
-    f.home.set_data_folder(os.path.join(f.tmp, "a-folder-with-a-rather-long-name-that-is-not-there"))
+    f.home.set_data_folder(os.path.join(f.tmp, "a-folder-with-a-rather-long-name-that-is-not-there"), force=True)
     s = f.saver("/s")
     s.wait_line("box " + TITLE)
     box = wait_until("the box", lambda: visible_windows(f, "^%s$" % re.escape(TITLE)))[0]

@@ -13,7 +13,7 @@
 #include "image/ImgBasic.h"
 #include "image/PalOpt.h"
 #include "platform/Platform.h"
-#include "platform/x11/LinuxSystem.h"
+#include "platform/posix/LinuxSystem.h"
 #include "show/PictLib.h"
 
 namespace velmora {

@@ -2,22 +2,20 @@
 // line unchanged: /s the show, /c the settings, /p <window id> the preview inside another
 // program's window, /a and /d (nothing to do here; see docs/linux.md).
 #include <QApplication>
-#include <QScreen>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/wMain.h"
 #include "base/Errors.h"
-#include "platform/Platform.h"
-#include "platform/x11/LinuxSystem.h"
-#include "platform/x11/PixelGraphics.h"
-#include "platform/x11/QtGui.h"
+#include "platform/x11/X11Platform.h"
 #include "platform/x11/XConnection.h"
-#include "platform/x11/XInputWatch.h"
 
 int main(int argc, char** argv) {
   using namespace velmora;
-  linux_port::LinuxSystem system(argc, argv);
+  // The command line as given: QApplication takes its own options out of argv.
+  std::vector<std::string> arguments(argv, argv + argc);
 
   // The saver draws in the display's own pixels: no scaling of the show or the dialog.
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
@@ -38,33 +36,7 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   x11::InstallXErrorHandler();
 
-  x11::XConnection x;
-  QScreen* screen = QGuiApplication::primaryScreen();
-  x11::PixelGraphics graphics(screen != nullptr ? screen->depth() : 24);
-  x11::XInputWatch input;
-  x11::QtGui gui(graphics, x);
-
-  system.foregroundWindow = [&gui] { return gui.ActiveWindow(); };
-  system.desktopWindow = [&x] { return x.Root(); };
-  system.messageBox = [&gui](WindowId owner, const std::string& text, const std::string& caption, uint32_t flags) {
-    return gui.MessageBoxFor(owner, text, caption, flags);
-  };
-  system.setRootBackground = [&gui](const std::string& path) { gui.SetRootBackground(path); };
-  gui.modalDone = [&input] { input.ForgetKeyPresses(); };
-  system.markerHeld = [&x](const std::string& name) { return x.MarkerHeld(name); };
-  system.takeMarker = [&x](const std::string& name) { return x.TakeMarker(name); };
-  system.dropMarker = [&x](const std::string& name) { x.DropMarker(name); };
-
-  InstallPlatform(PlatformPorts{&system, &input, &gui, &graphics});
+  x11::X11Platform platform(std::move(arguments));
   MonSetModuleName("velmora");
-  const int code = RunApplication();
-  InstallPlatform(PlatformPorts{&system, nullptr, nullptr, nullptr});
-  system.foregroundWindow = nullptr;
-  system.messageBox = nullptr;
-  system.setRootBackground = nullptr;
-  gui.modalDone = [&input] { input.ForgetKeyPresses(); };
-  system.markerHeld = nullptr;
-  system.takeMarker = nullptr;
-  system.dropMarker = nullptr;
-  return code;
+  return RunApplication();
 }

@@ -3,7 +3,6 @@
 //   velmora-registry set-datafolder [--force] DIR    the folder of pictures and config.ini
 //   velmora-registry get-datafolder                  prints it (nothing when unset)
 //   velmora-registry path                            prints the file's path
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,7 +11,7 @@
 #include <vector>
 
 #include "platform/common/ProfileFile.h"
-#include "platform/x11/LinuxSystem.h"
+#include "platform/posix/LinuxSystem.h"
 
 namespace {
 
@@ -25,12 +24,6 @@ const char* const kUsage =
     "      DIR must exist and hold *.jpg pictures; --force sets it anyway\n"
     "  velmora-registry get-datafolder\n"
     "  velmora-registry path\n";
-
-void MakeParents(const std::string& file) {
-  for (size_t at = 1; at < file.size(); ++at) {
-    if (file[at] == '/') mkdir(file.substr(0, at).c_str(), 0700);
-  }
-}
 
 // True when the folder holds a file the show lists (not a folder named like one).
 bool HoldsPictures(velmora::linux_port::LinuxSystem& system, const std::string& folder) {
@@ -88,7 +81,7 @@ int main(int argc, char** argv) {
                    folder.c_str());
       return 1;
     }
-    MakeParents(file);
+    velmora::linux_port::MakeFolders(file.substr(0, file.rfind('/')));
     if (!velmora::profile::Write(file, section, kValue, folder)) {
       std::fprintf(stderr, "velmora-registry: cannot write %s\n", file.c_str());
       return 1;

@@ -1,4 +1,4 @@
-#include "platform/x11/XInputWatch.h"
+#include "platform/x11/X11Input.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -13,33 +13,33 @@
 namespace velmora::x11 {
 namespace {
 
-class Keyboard : public KeyboardDevice {
+class X11Keyboard : public KeyboardDevice {
  public:
-  explicit Keyboard(XInputWatch& watch) : watch_(watch) {}
+  explicit X11Keyboard(X11Input& watch) : watch_(watch) {}
   void Read(KeyTable& keys) override { watch_.ReadKeys(keys); }
 
  private:
-  XInputWatch& watch_;
+  X11Input& watch_;
 };
 
-class Mouse : public MouseDevice {
+class X11Mouse : public MouseDevice {
  public:
-  explicit Mouse(XInputWatch& watch) : watch_(watch) {}
+  explicit X11Mouse(X11Input& watch) : watch_(watch) {}
   void Read(MouseState& state) override { watch_.ReadMouse(state); }
 
  private:
-  XInputWatch& watch_;
+  X11Input& watch_;
 };
 
 }  // namespace
 
-XInputWatch::XInputWatch() = default;
+X11Input::X11Input() = default;
 
-XInputWatch::~XInputWatch() {
+X11Input::~X11Input() {
   if (display_ != nullptr) XCloseDisplay(display_);
 }
 
-bool XInputWatch::CreateInputSystem() {
+bool X11Input::CreateInputSystem() {
   if (created_) return display_ != nullptr;
   created_ = true;
   display_ = XOpenDisplay(nullptr);
@@ -64,17 +64,17 @@ bool XInputWatch::CreateInputSystem() {
   return true;
 }
 
-std::unique_ptr<KeyboardDevice> XInputWatch::OpenKeyboard(WindowId) {
+std::unique_ptr<KeyboardDevice> X11Input::OpenKeyboard(WindowId) {
   if (display_ == nullptr) return nullptr;
-  return std::make_unique<Keyboard>(*this);
+  return std::make_unique<X11Keyboard>(*this);
 }
 
-std::unique_ptr<MouseDevice> XInputWatch::OpenMouse(WindowId) {
+std::unique_ptr<MouseDevice> X11Input::OpenMouse(WindowId) {
   if (display_ == nullptr) return nullptr;
-  return std::make_unique<Mouse>(*this);
+  return std::make_unique<X11Mouse>(*this);
 }
 
-void XInputWatch::ReadKeys(KeyTable& keys) {
+void X11Input::ReadKeys(KeyTable& keys) {
   if (rawEvents_) Drain();
   char keymap[32] = {};
   XQueryKeymap(display_, keymap);
@@ -90,7 +90,7 @@ void XInputWatch::ReadKeys(KeyTable& keys) {
   }
 }
 
-XInputWatch::Source& XInputWatch::SourceOf(int id) {
+X11Input::Source& X11Input::SourceOf(int id) {
   auto it = sources_.find(id);
   if (it != sources_.end()) return it->second;
   Source source;
@@ -110,7 +110,7 @@ XInputWatch::Source& XInputWatch::SourceOf(int id) {
   return sources_.emplace(id, source).first->second;
 }
 
-double XInputWatch::Movement(Axis& axis, double value, int screenSize) {
+double X11Input::Movement(Axis& axis, double value, int screenSize) {
   if (!axis.absolute) return value;
   // A position: the movement is the change since the device's previous report, in pixels.
   double moved = 0.0;
@@ -123,7 +123,7 @@ double XInputWatch::Movement(Axis& axis, double value, int screenSize) {
   return moved;
 }
 
-void XInputWatch::Drain() {
+void X11Input::Drain() {
   const int screenWidth = DisplayWidth(display_, DefaultScreen(display_));
   const int screenHeight = DisplayHeight(display_, DefaultScreen(display_));
   while (XPending(display_) > 0) {
@@ -149,7 +149,7 @@ void XInputWatch::Drain() {
   }
 }
 
-void XInputWatch::ForgetKeyPresses() {
+void X11Input::ForgetKeyPresses() {
   if (display_ == nullptr) return;
   if (rawEvents_) {
     XSync(display_, False);  // every press made until now is in the queue
@@ -158,7 +158,7 @@ void XInputWatch::ForgetKeyPresses() {
   std::memset(pressed_, 0, sizeof pressed_);
 }
 
-void XInputWatch::ReadMouse(MouseState& state) {
+void X11Input::ReadMouse(MouseState& state) {
   if (rawEvents_) Drain();
   // Whole pixels are handed out; a fraction waits for the next read.
   const double x = std::trunc(pendingX_);

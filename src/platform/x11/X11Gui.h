@@ -9,33 +9,33 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Gui.h"
 
 class QEventLoop;
-class QObject;
 class QSocketNotifier;
 class QWidget;
 
 namespace velmora::x11 {
 
-class MainWindow;
+class InputGate;
 class PixelGraphics;
-class QtForm;
+class X11Form;
 class XConnection;
+struct GuiState;
 
-class QtGui : public GuiPort {
+class X11Gui : public GuiPort {
  public:
-  QtGui(PixelGraphics& graphics, XConnection& x);
-  ~QtGui() override;
-  QtGui(const QtGui&) = delete;
-  QtGui& operator=(const QtGui&) = delete;
+  X11Gui(PixelGraphics& graphics, XConnection& x);
+  ~X11Gui() override;
+  X11Gui(const X11Gui&) = delete;
+  X11Gui& operator=(const X11Gui&) = delete;
 
-  // Called when a menu or a box over the show has closed and its keys are up (the program
+  // Called when a menu or a box over the show has closed and its keys are up (X11Platform
   // connects the input watch).
   std::function<void()> modalDone;
 
@@ -43,6 +43,11 @@ class QtGui : public GuiPort {
   WindowId ActiveWindow();
   int32_t MessageBoxFor(WindowId owner, const std::string& text, const std::string& caption, uint32_t flags);
   void SetRootBackground(const std::string& bmpPath);
+
+  // Whether the main window has closed (the program ends).
+  bool IsFormClosed() const;
+  // Whether an input event from the X server made now would be dropped (see InputGate).
+  bool DropsInput(uint64_t timestamp) const;
 
   // ---- GuiPort ----
   void Run(MainFormEvents& events) override;
@@ -67,47 +72,22 @@ class QtGui : public GuiPort {
   void PostQuit() override;
   void UnregisterPreviewClass() override;
 
-  // ---- For the main window, the menus and the input gate ----
-  MainFormEvents* Events() { return events_; }
-  PixelGraphics& Graphics() { return graphics_; }
-  XConnection& X() { return x_; }
-  QtForm& TheForm();
-  // Whether Qt can paint on the display; where it cannot, no Qt window is put on the screen
-  // and boxes are drawn with plain Xlib.
-  bool QtPaints() const;
-  bool ShowLook() const { return showLook_; }
-  void SetShowLook() { showLook_ = true; }
-  // Whether an input event from the X server must be dropped: always on the show window,
-  // and in a menu or box over it when it was made before that opened.
-  bool DropsInput(uint64_t timestamp) const;
+ private:
+  X11Form& TheForm();
   // A menu or a box runs its own loop.
   void BeginModal();
   void EndModal();
-  // Form messages that arrive while the window is being re-made wait until it is done.
-  bool HoldsFormMessages() const { return holdFormMessages_; }
-  void HoldFormMessages(bool hold);
-  void Held(FormMessage message) { held_.push_back(message); }
-  void FormClosed() { formClosed_ = true; }
-  bool IsFormClosed() const { return formClosed_; }
-
- private:
+  uint32_t TrackMenu(const std::vector<MenuItem>& items, int32_t x, int32_t y);
   int32_t ShowBox(QWidget* parent, const std::string& text, const std::string& caption, uint32_t flags);
   void DrainX();
 
   PixelGraphics& graphics_;
   XConnection& x_;
-  MainFormEvents* events_ = nullptr;
-  std::unique_ptr<QtForm> form_;
+  std::unique_ptr<GuiState> state_;
+  std::unique_ptr<InputGate> gate_;
+  std::unique_ptr<X11Form> form_;
   std::string title_;
   int32_t cursorCount_ = 0;
-
-  bool showLook_ = false;
-  bool modalOpen_ = false;
-  uint32_t fence_ = 0;
-  bool holdFormMessages_ = false;
-  std::deque<FormMessage> held_;
-  bool formClosed_ = false;
-  QObject* inputGate_ = nullptr;
 
   PreviewWindowProc* previewProc_ = nullptr;
   WindowId previewChild_ = 0;

@@ -1,4 +1,4 @@
-#include "platform/x11/LinuxSystem.h"
+#include "platform/posix/LinuxSystem.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -40,12 +40,6 @@ std::string XdgHome(const char* variable, const char* fallback) {
   return Home() + "/" + fallback;
 }
 
-void MakeDirs(const std::string& path) {
-  for (size_t at = 1; at <= path.size(); ++at) {
-    if (at == path.size() || path[at] == '/') mkdir(path.substr(0, at).c_str(), 0700);
-  }
-}
-
 bool ReadFile(const std::string& path, std::string& out) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
@@ -81,6 +75,12 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& directory, 
 
 }  // namespace
 
+void MakeFolders(const std::string& path) {
+  for (size_t at = 1; at <= path.size(); ++at) {
+    if (at == path.size() || path[at] == '/') mkdir(path.substr(0, at).c_str(), 0700);
+  }
+}
+
 std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
   std::vector<std::string> args;
   std::string current;
@@ -103,9 +103,9 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
   return args;
 }
 
-LinuxSystem::LinuxSystem(int argc, char** argv) {
-  for (int i = 0; i < argc; ++i) args_.emplace_back(argv[i]);
-}
+LinuxSystem::LinuxSystem(int argc, char** argv) : LinuxSystem(std::vector<std::string>(argv, argv + argc)) {}
+
+LinuxSystem::LinuxSystem(std::vector<std::string> args) : args_(std::move(args)) {}
 
 LinuxSystem::~LinuxSystem() = default;
 
@@ -248,7 +248,7 @@ std::vector<FoundFile> LinuxSystem::FindFiles(const std::string& folder, const s
 
 std::string LinuxSystem::WindowsDirectory() {
   const std::string dir = DataHome() + "/velmora";
-  MakeDirs(dir);
+  MakeFolders(dir);
   return dir;
 }
 

@@ -10,7 +10,7 @@
 //                  process ends, so a crashed show never blocks the next one
 //   trace file     $XDG_STATE_HOME/velmora/trace.txt (never created by the program)
 // What needs the desktop (the foreground window, message boxes, the root window's background,
-// the semaphores) goes through hooks that the GUI adapter sets.
+// the semaphores) goes through hooks that the X11 adapter's bundle (X11Platform) connects.
 #pragma once
 
 #include <functional>
@@ -25,9 +25,10 @@ namespace velmora::linux_port {
 class LinuxSystem : public SystemPort {
  public:
   LinuxSystem(int argc, char** argv);
+  explicit LinuxSystem(std::vector<std::string> args);
   ~LinuxSystem() override;
 
-  // Set by the GUI adapter.
+  // Connected by X11Platform.
   std::function<WindowId()> foregroundWindow;
   std::function<WindowId()> desktopWindow;
   std::function<int32_t(WindowId, const std::string&, const std::string&, uint32_t)> messageBox;
@@ -94,6 +95,9 @@ class LinuxSystem : public SystemPort {
   std::map<SemaphoreId, std::string> markers_;  // the markers this process holds, by handle
   SemaphoreId nextHandle_ = 1;
 };
+
+// Makes the folder and whichever of its parents are missing, for the user alone (0700).
+void MakeFolders(const std::string& path);
 
 // Splits a command line into arguments: blanks separate, double quotes group (as Windows
 // programs read their command line).

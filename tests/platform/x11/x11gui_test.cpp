@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/x11/PixelGraphics.h"
-#include "platform/x11/QtGui.h"
+#include "platform/x11/X11Gui.h"
 #include "platform/x11/XConnection.h"
 
 namespace velmora::x11 {
@@ -29,7 +29,7 @@ namespace {
 // steps at start-up, inside the application's loop.
 class Shell : public MainFormEvents {
  public:
-  explicit Shell(QtGui& gui) : gui_(gui) {}
+  explicit Shell(X11Gui& gui) : gui_(gui) {}
   std::vector<std::string> calls;
   std::function<void()> atStartup;
 
@@ -58,14 +58,14 @@ class Shell : public MainFormEvents {
   }
 
  private:
-  QtGui& gui_;
+  X11Gui& gui_;
 };
 
-class QtGuiTest : public ::testing::Test {
+class X11GuiTest : public ::testing::Test {
  protected:
   XConnection x;  // no display here: every query answers "none"
   PixelGraphics graphics{24};
-  QtGui gui{graphics, x};
+  X11Gui gui{graphics, x};
   Shell shell{gui};
 
   QWidget* Window() {
@@ -122,7 +122,7 @@ class QtGuiTest : public ::testing::Test {
   }
 };
 
-TEST_F(QtGuiTest, TheFormIsShownCentredAndStartsFromAPostedMessage) {
+TEST_F(X11GuiTest, TheFormIsShownCentredAndStartsFromAPostedMessage) {
   Bounds shown;
   QRect client;
   QRect frame;
@@ -142,7 +142,7 @@ TEST_F(QtGuiTest, TheFormIsShownCentredAndStartsFromAPostedMessage) {
   EXPECT_EQ(frame.y(), (screen.height() - frame.height()) / 2);
 }
 
-TEST_F(QtGuiTest, ClosingEndsTheLoopAndReportsOnce) {
+TEST_F(X11GuiTest, ClosingEndsTheLoopAndReportsOnce) {
   RunWith([&] {
     gui.PostToForm(FormMessage::Close);
     gui.PostToForm(FormMessage::Close);
@@ -153,7 +153,7 @@ TEST_F(QtGuiTest, ClosingEndsTheLoopAndReportsOnce) {
   EXPECT_TRUE(gui.IsFormClosed());
 }
 
-TEST_F(QtGuiTest, PendingMessagesAreHandledOnRequest) {
+TEST_F(X11GuiTest, PendingMessagesAreHandledOnRequest) {
   bool first = true;
   RunWith([&] {
     if (!first) return;
@@ -165,7 +165,7 @@ TEST_F(QtGuiTest, PendingMessagesAreHandledOnRequest) {
   });
 }
 
-TEST_F(QtGuiTest, ACollapsedFormStaysShownButOffTheScreen) {
+TEST_F(X11GuiTest, ACollapsedFormStaysShownButOffTheScreen) {
   RunWith([&] {
     gui.Form().SetBounds(Bounds{0, 0, 0, 0});
     EXPECT_EQ(gui.Form().GetBounds(), (Bounds{0, 0, 0, 0}));
@@ -175,7 +175,7 @@ TEST_F(QtGuiTest, ACollapsedFormStaysShownButOffTheScreen) {
   });
 }
 
-TEST_F(QtGuiTest, TheSettingsLookHasTheControlsAtTheirPlaces) {
+TEST_F(X11GuiTest, TheSettingsLookHasTheControlsAtTheirPlaces) {
   RunWith([&] {
     MakeDialog(5);
     QWidget* w = Window();
@@ -222,7 +222,7 @@ TEST_F(QtGuiTest, TheSettingsLookHasTheControlsAtTheirPlaces) {
   EXPECT_EQ(moves, (std::vector<std::string>{"scrWaitChange 2", "scrWaitChange 5"}));
 }
 
-TEST_F(QtGuiTest, AnArrowMovesTheBarByOneTheTrackByTenWithinTheRange) {
+TEST_F(X11GuiTest, AnArrowMovesTheBarByOneTheTrackByTenWithinTheRange) {
   RunWith([&] {
     MakeDialog(5);
     auto* bar = Control<QScrollBar>("scrWait");
@@ -245,7 +245,7 @@ TEST_F(QtGuiTest, AnArrowMovesTheBarByOneTheTrackByTenWithinTheRange) {
   EXPECT_EQ(shell.Count("scrWaitChange 16"), 1);
 }
 
-TEST_F(QtGuiTest, EnterIsOkEscIsCancelAndTheLinkReportsItsClick) {
+TEST_F(X11GuiTest, EnterIsOkEscIsCancelAndTheLinkReportsItsClick) {
   RunWith([&] {
     MakeDialog(5);
     QTest::keyClick(Window(), Qt::Key_Return);
@@ -259,7 +259,7 @@ TEST_F(QtGuiTest, EnterIsOkEscIsCancelAndTheLinkReportsItsClick) {
   EXPECT_EQ(shell.Count("labURLClick"), 1);
 }
 
-TEST_F(QtGuiTest, HiddenButtonsTakeNoKeys) {
+TEST_F(X11GuiTest, HiddenButtonsTakeNoKeys) {
   RunWith([&] {
     gui.Form().SetBounds(Bounds{0, 0, 0, 0});
     QTest::keyClick(Window(), Qt::Key_Return);
@@ -270,7 +270,7 @@ TEST_F(QtGuiTest, HiddenButtonsTakeNoKeys) {
   EXPECT_EQ(shell.Count("btnCancelClick"), 0);
 }
 
-TEST_F(QtGuiTest, TheShowLookCoversTheScreenAndPutsTheImageOnIt) {
+TEST_F(X11GuiTest, TheShowLookCoversTheScreenAndPutsTheImageOnIt) {
   RunWith([&] {
     MainForm& form = gui.Form();
     form.SetBounds(Bounds{0, 0, 0, 0});
@@ -306,7 +306,7 @@ TEST_F(QtGuiTest, TheShowLookCoversTheScreenAndPutsTheImageOnIt) {
 // Acts on the menu or box that is open once its loop runs.
 void WhenOpen(std::function<void()> act) { QTimer::singleShot(0, std::move(act)); }
 
-TEST_F(QtGuiTest, AMenuReturnsTheChosenIdOrNothing) {
+TEST_F(X11GuiTest, AMenuReturnsTheChosenIdOrNothing) {
   RunWith([&] {
     auto menu = gui.CreatePopupMenu();
     // Inserted by position: ids of 100 and more append.
@@ -332,7 +332,7 @@ TEST_F(QtGuiTest, AMenuReturnsTheChosenIdOrNothing) {
   });
 }
 
-TEST_F(QtGuiTest, ABoxShowsTitleTextAndIconAndAnswersOk) {
+TEST_F(X11GuiTest, ABoxShowsTitleTextAndIconAndAnswersOk) {
   struct BoxCase {
     uint32_t flags;
     QMessageBox::Icon icon;
@@ -370,7 +370,7 @@ TEST_F(QtGuiTest, ABoxShowsTitleTextAndIconAndAnswersOk) {
   });
 }
 
-TEST_F(QtGuiTest, ABoxOfACollapsedFormHasNoOwner) {
+TEST_F(X11GuiTest, ABoxOfACollapsedFormHasNoOwner) {
   RunWith([&] {
     gui.Form().SetBounds(Bounds{0, 0, 0, 0});
     QWidget* parent = Window();
@@ -387,7 +387,7 @@ TEST_F(QtGuiTest, ABoxOfACollapsedFormHasNoOwner) {
   });
 }
 
-TEST_F(QtGuiTest, WithoutADisplayForeignWindowsAreNotFound) {
+TEST_F(X11GuiTest, WithoutADisplayForeignWindowsAreNotFound) {
   Rect r;
   EXPECT_EQ(gui.FindWindowByTitle("Display Properties"), 0u);
   EXPECT_FALSE(gui.GetWindowRect(1234, r));

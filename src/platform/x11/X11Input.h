@@ -17,12 +17,12 @@ typedef struct _XDisplay Display;
 
 namespace velmora::x11 {
 
-class XInputWatch : public InputPort {
+class X11Input : public InputPort {
  public:
-  XInputWatch();
-  ~XInputWatch() override;
-  XInputWatch(const XInputWatch&) = delete;
-  XInputWatch& operator=(const XInputWatch&) = delete;
+  X11Input();
+  ~X11Input() override;
+  X11Input(const X11Input&) = delete;
+  X11Input& operator=(const X11Input&) = delete;
 
   bool CreateInputSystem() override;
   std::unique_ptr<KeyboardDevice> OpenKeyboard(WindowId window) override;
