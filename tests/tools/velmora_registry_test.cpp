@@ -49,7 +49,9 @@ TEST_F(VelmoraRegistryTest, FolderWithPicturesIsSetAsAnAbsolutePath) {
     std::initializer_list<const char*> files;
   } rows[] = {{"lower", {"a.jpg"}},
               {"upper", {"notes.txt", "B.JPG"}},
-              {"mixed", {"c.Jpg"}}};
+              {"mixed", {"c.Jpg"}},
+              {"jpeg", {"d.jpeg"}},
+              {"jpegupper", {"E.JPEG"}}};
   for (const auto& r : rows) {
     Folder(r.folder, r.files);
     const Outcome o = Run(std::string("set-datafolder ") + r.folder);
@@ -61,7 +63,7 @@ TEST_F(VelmoraRegistryTest, FolderWithPicturesIsSetAsAnAbsolutePath) {
 
 TEST_F(VelmoraRegistryTest, MissingOrPictureLessFolderIsRefusedWithAWarning) {
   Folder("empty", {});
-  Folder("others", {"a.png", "b.jpg.txt", "jpg", "c.jpeg"});  // the show lists *.jpg alone
+  Folder("others", {"a.png", "b.jpg.txt", "jpg", "c.jpe"});
   std::filesystem::create_directories(dir.File("folders/x.jpg"));  // a folder, not a picture
   const struct {
     const char* folder;

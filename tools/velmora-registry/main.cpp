@@ -21,14 +21,16 @@ const char* const kValue = "DataFolder";
 const char* const kUsage =
     "usage:\n"
     "  velmora-registry set-datafolder [--force] DIR\n"
-    "      DIR must exist and hold *.jpg pictures; --force sets it anyway\n"
+    "      DIR must exist and hold *.jpg or *.jpeg pictures; --force sets it anyway\n"
     "  velmora-registry get-datafolder\n"
     "  velmora-registry path\n";
 
 // True when the folder holds a file the show lists (not a folder named like one).
 bool HoldsPictures(velmora::linux_port::LinuxSystem& system, const std::string& folder) {
-  for (const velmora::FoundFile& found : system.FindFiles(folder, "*.jpg")) {
-    if (!found.isDirectory) return true;
+  for (const char* pattern : {"*.jpg", "*.jpeg"}) {
+    for (const velmora::FoundFile& found : system.FindFiles(folder, pattern)) {
+      if (!found.isDirectory) return true;
+    }
   }
   return false;
 }
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
     }
     if (!force && !HoldsPictures(system, folder)) {
       std::fprintf(stderr,
-                   "velmora-registry: %s holds no *.jpg pictures; nothing written "
+                   "velmora-registry: %s holds no *.jpg or *.jpeg pictures; nothing written "
                    "(--force sets it anyway)\n",
                    folder.c_str());
       return 1;
