@@ -42,6 +42,11 @@ struct QcycleState {
   // The next picture is prepared here and changes places with Bitmap once it is complete.
   std::unique_ptr<velmora::Bitmap> Spare;
   int32_t ShownInPass = 0;                 // pictures put on the screen in the current pass
+  // Input the decode watch saw while a picture decoded, for the next CheckInput: activity that
+  // ended the decode, and an Esc that only asks for the menu.
+  bool InputSeen = false;
+  bool EscSeen = false;
+  uint32_t LastDecodePoll = 0;
   std::exception_ptr PrepareFailure;       // the last picture of this pass the library failed on
 };
 

@@ -35,6 +35,23 @@ bool PreparePicture(Bitmap& bitmap, const std::string& fileName, int32_t width, 
 // none.
 void LoadRandomPicture(Bitmap& bitmap, const std::string& folder);
 
+// While a DecodeWatch lives, every picture decode asks `abandon(context)` now and then (between
+// groups of rows and between the scans of a progressive file); true abandons the decode, and
+// the load fails like any other. The show uses it to give way to the user at once, even in the
+// middle of a large photograph. `abandon` must not throw.
+using AbandonProc = bool (*)(void* context) noexcept;
+class DecodeWatch {
+ public:
+  DecodeWatch(AbandonProc abandon, void* context);
+  ~DecodeWatch();
+  DecodeWatch(const DecodeWatch&) = delete;
+  DecodeWatch& operator=(const DecodeWatch&) = delete;
+
+ private:
+  AbandonProc previous_;
+  void* previousContext_;
+};
+
 // The largest picture, in pixels, that a load accepts on this machine: its bitmap and the
 // working copies made while fitting it must fit comfortably in the physical memory.
 uint64_t MaxPicturePixels();

@@ -17,6 +17,8 @@ struct Decoder::State {
   bool created = false;
   bool started = false;
   int32_t maxScans = 100;
+  bool (*abandon)(void* context) noexcept = nullptr;
+  void* abandonContext = nullptr;
   Failure failure = Failure::None;
   // The first Exif block (an APP1 segment holds at most 65,533 bytes): kept by the decoder's
   // own segment reader, so that neither many nor large segments cost more than this.
@@ -45,13 +47,18 @@ void EmitMessage(j_common_ptr cinfo, int level) {
 void OutputMessage(j_common_ptr) {}
 
 // A progressive file with a great many scans can take many seconds to decode while the show
-// is deaf to input: such files are refused as soon as the scan beyond the limit begins.
+// is deaf to input: such files are refused as soon as the scan beyond the limit begins. And a
+// decode nobody waits for any more (the user is back) is abandoned between two row groups.
 void Progress(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
   auto* state = static_cast<Decoder::State*>(cinfo->client_data);
   if (d->is_decompressor && d->inputctl != nullptr && d->input_scan_number > state->maxScans) {
     state->failure = Failure::TooManyScans;
     cinfo->err->msg_code = JERR_BAD_SCAN_SCRIPT;
+    ErrorExit(cinfo);
+  }
+  if (state->abandon != nullptr && state->abandon(state->abandonContext)) {
+    state->failure = Failure::Abandoned;
     ErrorExit(cinfo);
   }
 }
@@ -197,6 +204,8 @@ Decoder::~Decoder() {
 
 bool Decoder::ReadHeader(const uint8_t* data, size_t size, const Limits& limits, Header& header) {
   state_->maxScans = limits.maxScans;
+  state_->abandon = limits.abandon;
+  state_->abandonContext = limits.abandonContext;
   state_->failure = Failure::None;
   state_->exifSeen = false;
   if (data == nullptr || size == 0) {
@@ -210,6 +219,8 @@ bool Decoder::ReadHeader(const uint8_t* data, size_t size, const Limits& limits,
 
 bool Decoder::ReadHeader(std::FILE* file, uint64_t fileBytes, const Limits& limits, Header& header) {
   state_->maxScans = limits.maxScans;
+  state_->abandon = limits.abandon;
+  state_->abandonContext = limits.abandonContext;
   state_->failure = Failure::None;
   state_->exifSeen = false;
   return FileSourceC(state_.get(), file) && ReadHeaderC(state_.get(), fileBytes, &limits, &header);

@@ -23,6 +23,10 @@ struct Limits {
   // of file per maxPixelsPerByte pixels; 0 switches the check off.
   uint64_t plausibleFloor = 0;
   uint64_t maxPixelsPerByte = 0;
+  // Asked now and then while the picture decodes; true abandons the decode. It must not
+  // throw: it runs inside libjpeg.
+  bool (*abandon)(void* context) noexcept = nullptr;
+  void* abandonContext = nullptr;
 };
 
 struct Header {
@@ -43,6 +47,7 @@ enum class Failure {
   Implausible,   // far more pixels than the file's size can hold
   TooManyScans,  // a multi-scan file beyond the scan limit
   NotBgr,        // decodes to something other than three channels
+  Abandoned,     // the caller no longer wanted it (the user came back)
 };
 
 // The limits the picture loader decodes with on this machine.

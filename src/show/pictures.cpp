@@ -160,12 +160,28 @@ bool KeepsTrueColour(Bitmap& bitmap) {
   return !canvas.HasPalette() && (bits == 24 || bits == 32);
 }
 
+AbandonProc g_abandon = nullptr;
+void* g_abandonContext = nullptr;
+
 }  // namespace
+
+DecodeWatch::DecodeWatch(AbandonProc abandon, void* context)
+    : previous_(g_abandon), previousContext_(g_abandonContext) {
+  g_abandon = abandon;
+  g_abandonContext = context;
+}
+
+DecodeWatch::~DecodeWatch() {
+  g_abandon = previous_;
+  g_abandonContext = previousContext_;
+}
 
 namespace jpeg {
 
 Limits PictureLimits() {
   Limits limits;
+  limits.abandon = g_abandon;
+  limits.abandonContext = g_abandonContext;
   limits.maxPixels = MaxPicturePixels();
   limits.maxMemory = std::max(limits.maxPixels * kDecoderBytesPerPixel, kDecoderMinimumMemory);
   limits.maxScans = 100;

@@ -63,6 +63,12 @@ bool CheckInput(QcycleState& state) {
   }
   bool mouse = ScrMouseActivity(*info.Scr);
   int32_t key = ScrFirstKey(*info.Scr);
+  // What the decode watch saw counts as if it were seen now: a short tap or a small movement
+  // is over by the time the decode has been abandoned.
+  if (state.InputSeen) mouse = true;
+  if (state.EscSeen && key == QUndefined) key = info.EscKey;
+  state.InputSeen = false;
+  state.EscSeen = false;
   info.EscPressed = key == info.EscKey;
   if (info.EscPressed) {
     Gui().ShowCursor(true);
@@ -103,12 +109,42 @@ void ShufflePictures(PictureList& list) {
 
 void FillCanvas(Canvas& canvas, Colour colour) { canvas.FillRect(canvas.ClipRect(), colour); }
 
+namespace {
+
+// Polls the input while a picture decodes, at most every 20 ms: activity (or a close request)
+// abandons the decode so that the show can end at once; Esc is only noted, and the menu opens
+// once a picture is shown.
+bool AbandonForInput(void* context) noexcept {
+  QcycleState& state = *static_cast<QcycleState*>(context);
+  try {
+    const uint32_t now = Sys().TickCount();
+    if (now - state.LastDecodePoll < 20) return false;
+    state.LastDecodePoll = now;
+    QcycleInfo& info = *state.Info;
+    if (ScrEndRequested(*info.Scr)) return true;
+    const bool mouse = ScrMouseActivity(*info.Scr);
+    const int32_t key = ScrFirstKey(*info.Scr);
+    if (mouse || (key != QUndefined && key != info.EscKey)) {
+      state.InputSeen = true;
+      return true;
+    }
+    if (key == info.EscKey) state.EscSeen = true;
+  } catch (...) {
+    // An input device that fails reads as no input, as everywhere else.
+  }
+  return false;
+}
+
+}  // namespace
+
 void ShowPicture(QcycleState& state) {
   const std::string& name = state.List[static_cast<size_t>(state.Index)];
   // The picture is prepared in the spare bitmap and only a finished one takes the shown one's
   // place: a picture that fails half-way leaves the bitmap (and the wallpaper the extras menu
   // would save from it) exactly as the screen shows it.
   if (!state.Spare) state.Spare = Gfx().CreateBitmap();
+  state.LastDecodePoll = Sys().TickCount() - 20;
+  const DecodeWatch watch(AbandonForInput, &state);
   try {
     // Load, fit and mirror in one road: the same bitmap, without passes the result does not
     // need.

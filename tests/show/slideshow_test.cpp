@@ -260,6 +260,7 @@ TEST_F(ShowTest, TimeInTheExtrasMenuCountsTowardsTheDelay) {
     int waitPolls = 0;
     std::vector<uint64_t> repaintsAfterMenu;
     uint64_t menuClosed = 0;
+    sys.sleeps.clear();  // the waits of the row before are no waits of this show
     g_onEscape = [&](Bitmap&) {
       sys.Advance(r.menuMs);
       menuClosed = sys.nowMs;
@@ -282,6 +283,57 @@ TEST_F(ShowTest, TimeInTheExtrasMenuCountsTowardsTheDelay) {
     g_onEscape = nullptr;
     sys.Advance(200);
   }
+}
+
+TEST_F(ShowTest, InputDuringADecodeAbandonsItAndEndsTheShowAtOnce) {
+  // A picture large enough to decode in many row groups and scans.
+  test::WriteJpeg(dir.File("big.jpg"), test::BusyRecipe(640, 480, true));
+  int reads = 0;
+  uint64_t pressedAt = 0;
+  // Before the first sleep of the show every read is the decode watch's: time passes between
+  // its polls, and the key goes down at the second one.
+  platform.input.beforeKeyboardRead = [&](int32_t) {
+    if (!sys.sleeps.empty()) return;
+    if (++reads == 1) {
+      sys.Advance(25);
+    } else if (reads == 2) {
+      pressedAt = sys.nowMs;
+      platform.input.HoldKey(30, sys.nowMs, 1000);
+    }
+  };
+  RunSlideShow(info);
+  EXPECT_EQ(reads, 2);
+  // The picture never reached the screen: only the black fill was put there.
+  EXPECT_EQ(platform.gui.repaints, 1);
+  EXPECT_EQ(Screen(20, 10), Rgb(0, 0, 0));
+  // One wait of 50 ms after the abandoned decode, then the check that ends the show.
+  EXPECT_EQ(sys.nowMs, pressedAt + 50);
+  EXPECT_EQ(MemCount(), 0);
+}
+
+TEST_F(ShowTest, EscDuringADecodeOpensTheMenuOnceThePictureIsShown) {
+  test::WriteJpeg(dir.File("big.jpg"), test::BusyRecipe(640, 480, true));
+  int reads = 0;
+  platform.input.beforeKeyboardRead = [&](int32_t) {
+    if (!sys.sleeps.empty()) return;
+    if (++reads == 1) {
+      sys.Advance(25);
+    } else if (reads == 2) {
+      platform.input.HoldKey(1, sys.nowMs, 5);  // a short tap: up again long before the wipe
+    }
+  };
+  int menus = 0;
+  int32_t menuWidth = 0;
+  g_onEscape = [&](Bitmap& b) {
+    menus++;
+    menuWidth = b.Width();
+    return false;  // Close
+  };
+  RunSlideShow(info);
+  EXPECT_EQ(menus, 1);
+  EXPECT_EQ(menuWidth, 48);  // the new picture, fitted
+  EXPECT_GE(platform.gui.repaints, 2);  // its wipe began
+  EXPECT_EQ(MemCount(), 0);
 }
 
 TEST_F(ShowTest, PictureThatFailsToLoadKeepsTheScreenAndTheShowGoesOn) {
