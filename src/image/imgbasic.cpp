@@ -1,5 +1,4 @@
 // The image buffer: allocation, copies, swaps, and reading rows and platform bitmaps.
-#include <cstdlib>
 #include <cstring>
 
 #include "base/Basic.h"
@@ -127,10 +126,6 @@ void ImgFromRows(Qimage& img, const void* rows, int32_t width, int32_t height, i
                   source + static_cast<ptrdiff_t>(i) * rowStride, rowBytes);
     }
   });
-}
-
-int32_t DibRowBytes(int32_t width, int32_t pixelBits, int32_t alignment) {
-  return (std::abs(width) * BytesOf(pixelBits) + alignment - 1) & ~(alignment - 1);
 }
 
 void PalCopy(bool swapRedBlue, int32_t entryStride, int32_t count, void* dst, const void* src) {

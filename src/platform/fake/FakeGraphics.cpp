@@ -11,11 +11,6 @@
 namespace velmora::fake {
 namespace {
 
-int32_t AlignedRow(int32_t width, int32_t bits, int32_t alignment) {
-  const int32_t bytes = std::abs(width) * ((bits + 7) / 8);
-  return (bytes + alignment - 1) & ~(alignment - 1);
-}
-
 bool KnownFormat(int32_t format) {
   return format == 8 || format == 15 || format == 16 || format == 24 || format == 32;
 }
@@ -190,7 +185,7 @@ void FakeSurface::Resize(int32_t width, int32_t height) {
   height = std::max(height, 0);
   // The same size keeps every pixel: nothing to move.
   if (width == width_ && height == height_ && !pixels_.empty()) return;
-  const int32_t stride = AlignedRow(width, format_, 4);
+  const int32_t stride = DibRowBytes(width, format_, 4);
   std::vector<uint8_t> pixels(static_cast<size_t>(stride) * height, 0);
   const int32_t keepRows = std::min(height, height_);
   const int32_t keepBytes = std::min(width, width_) * BytesPerPixel();
@@ -436,8 +431,7 @@ FakeBitmap::FakeBitmap(FakeGraphics& graphics, int32_t format, int32_t width, in
 
 int32_t FakeBitmap::WidthBytes() const {
   if (dibSection_) return surface_.Stride();
-  const int32_t bits = surface_.ReportedBits();
-  return (surface_.Width() * bits + 15) / 16 * 2;
+  return DibRowBytes(surface_.Width(), surface_.ReportedBits(), 2);
 }
 
 void FakeBitmap::SetWidth(int32_t width) { surface_.Resize(width, surface_.Height()); }
@@ -491,7 +485,7 @@ int32_t FakeBitmap::ReadDibRows(int32_t lines, void* dst, DibInfo& info) {
   uint32_t masks[3] = {0, 0, 0};
   if (bitfields) std::memcpy(masks, info.colours, sizeof masks);
   const ColourTable table = surface_.LookupTable();
-  const int32_t stride = AlignedRow(surface_.Width(), bits, 4);
+  const int32_t stride = DibRowBytes(surface_.Width(), bits, 4);
   const int32_t bytes = (bits + 7) / 8;
   auto* out = static_cast<uint8_t*>(dst);
   for (int32_t i = 0; i < n; ++i) {

@@ -350,7 +350,7 @@ int32_t PixelBitmap::ReadDibRows(int32_t lines, void* dst, DibInfo& info) {
   if (h.bitCount != 24 && h.bitCount != 32) return 0;
   const int32_t n = std::min(lines, height_);
   if (n <= 0) return 0;
-  const int32_t stride = dib::RowBytes(width_, h.bitCount);
+  const int32_t stride = DibRowBytes(width_, h.bitCount, 4);
   const int32_t bytes = h.bitCount / 8;
   auto* out = static_cast<uint8_t*>(dst);
   for (int32_t i = 0; i < n; ++i) {
