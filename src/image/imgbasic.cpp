@@ -37,11 +37,9 @@ void ImgAlloc(Qimage& img, int32_t width, int32_t height, int32_t pixelBits, int
       img.PixelBytes = 0;
       img.PixelBits = 0;
     }
-    // Computed wide: a count beyond the signed 32-bit range is an invalid request, never a
-    // small wrapped one.
-    const int64_t count = int64_t{width} * height * BytesOf(pixelBits);
-    const bool representable = width >= 0 && height >= 0 && count <= INT32_MAX;
-    img.ByteCount = representable ? static_cast<int32_t>(count) : -1;
+    // A negative size or a count beyond the signed 32-bit range is an invalid request (-1),
+    // never a small wrapped one.
+    img.ByteCount = MemBlockBytes(width, height, BytesOf(pixelBits));
     MemAlloc(img.Pixels, img.ByteCount, tag, "(ImgAlloc):" + label);
     img.Width = width;
     img.Height = height;
