@@ -29,6 +29,13 @@ bool DrawDibSource(const DibInfo& info, const void* rows, DibColourUse use, int3
   return true;
 }
 
+void DrawWhole(Canvas& target, int32_t x, int32_t y, Bitmap& bitmap) {
+  if (bitmap.Empty()) return;
+  const int32_t w = bitmap.Width();
+  const int32_t h = bitmap.Height();
+  target.CopyRect(Rect{x, y, x + w, y + h}, bitmap.GetCanvas(), Rect{0, 0, w, h});
+}
+
 Stretch::Stretch(const Rect& to, const Rect& from)
     : dst(to),
       src(from),

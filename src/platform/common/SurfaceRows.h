@@ -49,6 +49,10 @@ int32_t WriteDibRows(const DibHeader& h, int32_t width, int32_t height, int32_t 
   return n;
 }
 
+// Canvas::Draw: a plain copy of the whole of a (non-empty) bitmap with its top-left corner at
+// (x, y).
+void DrawWhole(Canvas& target, int32_t x, int32_t y, Bitmap& bitmap);
+
 // A copy of the rectangle `src` onto `dst`, stretched as a plain stretching copy does: each
 // destination pixel takes the nearest source pixel at or before its place.
 struct Stretch {

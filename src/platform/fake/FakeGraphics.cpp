@@ -293,23 +293,23 @@ void FakeCanvas::CopyRect(const Rect& dst, velmora::Canvas& src, const Rect& src
   if (from == nullptr) return;
   const surface::Stretch stretch(dst, srcRect);
   if (stretch.Empty()) return;
-  const int32_t dw = stretch.dw;
-  const int32_t dh = stretch.dh;
   // Read everything first: source and destination may be the same surface.
   const FakeSurface& s = from->Surface();
   const ColourTable sourceTable = s.LookupTable();
-  std::vector<std::optional<Colour>> block(static_cast<size_t>(dw) * dh);
-  for (int32_t j = 0; j < dh; ++j) {
+  std::vector<std::optional<Colour>> block(static_cast<size_t>(stretch.dw) * stretch.dh);
+  for (int32_t j = 0; j < stretch.dh; ++j) {
     const int32_t sy = stretch.SourceY(j);
-    for (int32_t i = 0; i < dw; ++i) {
+    for (int32_t i = 0; i < stretch.dw; ++i) {
       const int32_t sx = stretch.SourceX(i);
-      if (s.Contains(sx, sy)) block[static_cast<size_t>(j) * dw + i] = s.Decode(s.RawPixel(sx, sy), sourceTable);
+      if (s.Contains(sx, sy)) {
+        block[static_cast<size_t>(j) * stretch.dw + i] = s.Decode(s.RawPixel(sx, sy), sourceTable);
+      }
     }
   }
   Encoder encode(surface_);
-  for (int32_t j = 0; j < dh; ++j) {
-    for (int32_t i = 0; i < dw; ++i) {
-      const auto& c = block[static_cast<size_t>(j) * dw + i];
+  for (int32_t j = 0; j < stretch.dh; ++j) {
+    for (int32_t i = 0; i < stretch.dw; ++i) {
+      const auto& c = block[static_cast<size_t>(j) * stretch.dw + i];
       if (c) surface_.SetRawPixel(dst.left + i, dst.top + j, encode(*c));
     }
   }
@@ -318,10 +318,7 @@ void FakeCanvas::CopyRect(const Rect& dst, velmora::Canvas& src, const Rect& src
 void FakeCanvas::Draw(int32_t x, int32_t y, Bitmap& bitmap) {
   graphics_.calls.push_back("Draw");
   auto* from = dynamic_cast<FakeBitmap*>(&bitmap);
-  if (from == nullptr || from->Empty()) return;
-  const int32_t w = from->Width();
-  const int32_t h = from->Height();
-  CopyRect(Rect{x, y, x + w, y + h}, from->GetCanvas(), Rect{0, 0, w, h});
+  if (from != nullptr) surface::DrawWhole(*this, x, y, *from);
 }
 
 void FakeCanvas::SetFont(const std::string& name, int32_t cellHeight, bool bold) {

@@ -161,8 +161,6 @@ void PixelCanvas::CopyRect(const Rect& dst, velmora::Canvas& src, const Rect& sr
   if (from == nullptr) return;
   const surface::Stretch stretch(dst, srcRect);
   if (stretch.Empty()) return;
-  const int32_t dw = stretch.dw;
-  const int32_t dh = stretch.dh;
   const PixelSurface& s = from->Surface();
   const PixelSurface& d = surface_;
   // A copy within one block reads everything first.
@@ -178,9 +176,9 @@ void PixelCanvas::CopyRect(const Rect& dst, velmora::Canvas& src, const Rect& sr
   Rect drawn{};
   if (stretch.Plain()) {
     const int32_t i0 = std::max({0, -dst.left, -srcRect.left});
-    const int32_t i1 = std::min({dw, d.width - dst.left, source.width - srcRect.left});
+    const int32_t i1 = std::min({stretch.dw, d.width - dst.left, source.width - srcRect.left});
     if (i0 >= i1) return;
-    for (int32_t j = 0; j < dh; ++j) {
+    for (int32_t j = 0; j < stretch.dh; ++j) {
       const int32_t sy = srcRect.top + j;
       const int32_t dy = dst.top + j;
       if (sy < 0 || sy >= source.height || dy < 0 || dy >= d.height) continue;
@@ -190,11 +188,11 @@ void PixelCanvas::CopyRect(const Rect& dst, velmora::Canvas& src, const Rect& sr
     drawn = Intersect(Rect{dst.left + i0, dst.top, dst.left + i1, dst.bottom}, ClipRect());
   } else {
     // Stretched: the nearest source pixel, as a plain stretching copy does.
-    for (int32_t j = 0; j < dh; ++j) {
+    for (int32_t j = 0; j < stretch.dh; ++j) {
       const int32_t dy = dst.top + j;
       const int32_t sy = stretch.SourceY(j);
       if (dy < 0 || dy >= d.height || sy < 0 || sy >= source.height) continue;
-      for (int32_t i = 0; i < dw; ++i) {
+      for (int32_t i = 0; i < stretch.dw; ++i) {
         const int32_t dx = dst.left + i;
         const int32_t sx = stretch.SourceX(i);
         if (dx < 0 || dx >= d.width || sx < 0 || sx >= source.width) continue;
@@ -208,10 +206,7 @@ void PixelCanvas::CopyRect(const Rect& dst, velmora::Canvas& src, const Rect& sr
 
 void PixelCanvas::Draw(int32_t x, int32_t y, Bitmap& bitmap) {
   auto* from = dynamic_cast<PixelBitmap*>(&bitmap);
-  if (from == nullptr || from->Empty()) return;
-  const int32_t w = from->Width();
-  const int32_t h = from->Height();
-  CopyRect(Rect{x, y, x + w, y + h}, from->Canvas(), Rect{0, 0, w, h});
+  if (from != nullptr) surface::DrawWhole(*this, x, y, *from);
 }
 
 void PixelCanvas::SetFont(const std::string& name, int32_t cellHeight, bool bold) {
