@@ -33,6 +33,12 @@ constexpr int32_t kMemOk = 0;
 // range and are refused.
 int64_t MemAllocatedSize(int32_t size);
 
+// The byte count of a block of a x b x c bytes, computed wide so that nothing wraps: -1 when a
+// factor is negative or the count does not fit a tracked block's signed 32-bit size; 0 when a
+// factor is 0. The tracker's margin is not checked here: MemAlloc refuses a count whose
+// allocated size (MemAllocatedSize) does not fit.
+int32_t MemBlockBytes(int64_t a, int64_t b = 1, int64_t c = 1);
+
 namespace detail {
 int32_t MemAllocRaw(const void* owner, void*& value, int32_t size, int32_t tag,
                     const std::string& name, MemKind kind);

@@ -1,5 +1,6 @@
 // Tracked memory: one table of the blocks the process holds, so that a failing monitor frame
 // can release what it acquired and the end of the program can list what leaked.
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -58,6 +59,18 @@ int64_t MemAllocatedSize(int32_t size) {
   if (remainder > 10) s += 1;
   if (s <= 0) return s;
   return (s + 3) / 4 * 4;
+}
+
+int32_t MemBlockBytes(int64_t a, int64_t b, int64_t c) {
+  if (a < 0 || b < 0 || c < 0) return -1;
+  if (a == 0 || b == 0 || c == 0) return 0;
+  int64_t bytes = 1;
+  for (const int64_t factor : {a, b, c}) {
+    // Checked before multiplying: the factors themselves may be beyond 32 bits.
+    if (factor > std::numeric_limits<int32_t>::max() / bytes) return -1;
+    bytes *= factor;
+  }
+  return static_cast<int32_t>(bytes);
 }
 
 namespace detail {

@@ -71,7 +71,7 @@ void ImgFromRows(Qimage& img, const void* rows, int32_t width, int32_t height, i
 // Monitored. Reads a platform bitmap at its own depth; non-zero on success, 0 when the bitmap
 // cannot be read (img is then untouched).
 int32_t ImgFromBitmap(Bitmap& bitmap, Qimage& img);
-int32_t DibRowBytes(int32_t width, int32_t pixelBits, int32_t alignment);
+// DibRowBytes (platform/Graphics.h) gives the length of DIB rows.
 void PalCopy(bool swapRedBlue, int32_t entryStride, int32_t count, void* dst, const void* src);
 
 // ---- Resampling and mirroring -----------------------------------------------------------------

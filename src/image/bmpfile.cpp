@@ -133,7 +133,9 @@ bool ImgDecodeBmp(const uint8_t* data, size_t size, Qimage& img, std::string& re
     reason = "file too short for its pixels";
     return false;
   }
-  if (need > INT32_MAX / 2) {
+  // The reader's own limit, on top of the shared count: half of what a tracked block may hold.
+  const int32_t blockBytes = MemBlockBytes(stride, height);
+  if (blockBytes < 0 || blockBytes > INT32_MAX / 2) {
     reason = "picture too large";
     return false;
   }

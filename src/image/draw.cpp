@@ -39,11 +39,13 @@ struct DrawTemporaries {
   DrawTemporaries& operator=(const DrawTemporaries&) = delete;
 };
 
-// A block of `bytes`, or none when the count does not fit or the tracker refuses it.
+// A block of `bytes` (a MemBlockBytes count), or none when the count does not fit or the
+// tracker refuses it. An empty block is none too, without asking the tracker, which would count
+// it an invalid request.
 template <typename T>
-bool TakeBlock(T*& p, int64_t bytes) {
-  if (bytes <= 0 || bytes > INT32_MAX) return false;
-  return MemAlloc(p, static_cast<int32_t>(bytes)) == kMemOk;
+bool TakeBlock(T*& p, int32_t bytes) {
+  if (bytes <= 0) return false;
+  return MemAlloc(p, bytes) == kMemOk;
 }
 
 }  // namespace
@@ -65,7 +67,7 @@ bool DeviceHasPalette(Canvas& canvas) { return canvas.HasPalette(); }
 void ImgRealizePalette(const Qpalette& palette, Canvas& canvas) {
   if (!DeviceHasPalette(canvas)) return;
   LogPalette* block = nullptr;
-  if (!TakeBlock(block, sizeof(LogPalette))) return;
+  if (!TakeBlock(block, MemBlockBytes(sizeof(LogPalette)))) return;
   block->Version = kLogPaletteVersion;
   block->Count = 256;
   for (size_t i = 0; i < 256; ++i) {
@@ -82,7 +84,7 @@ void ImgDrawRect(Qimage& img, QdrawRect& rect, Canvas& canvas, int32_t x, int32_
   // An attached block could be valid without pixels; there is nothing to draw then either.
   if (!ImgValid(img) || img.Pixels == nullptr) return;
   DrawTemporaries t;
-  if (!TakeBlock(t.Info, sizeof(DibInfo))) return;
+  if (!TakeBlock(t.Info, MemBlockBytes(sizeof(DibInfo)))) return;
   DibInfo& info = *t.Info;
   DibHeader& header = info.header;
   header = DibHeader{};
@@ -139,7 +141,7 @@ void ImgDrawRect(Qimage& img, QdrawRect& rect, Canvas& canvas, int32_t x, int32_
   const void* rows = drawn->Pixels;
   if (w * drawn->PixelBytes != stride) {
     // Rows that are not 4-byte aligned go through an aligned bottom-up copy.
-    if (!TakeBlock(t.Rows, int64_t{stride} * h)) return;
+    if (!TakeBlock(t.Rows, MemBlockBytes(stride, h))) return;
     ImgToDibRows(drawn->Pixels, t.Rows, w, h, drawn->PixelBits);
     header.height = h;
     rows = t.Rows;
@@ -152,7 +154,7 @@ void ImgDrawRect(Qimage& img, QdrawRect& rect, Canvas& canvas, int32_t x, int32_
   if (lines == 0) {
     // The second way: a device-independent surface of bottom-up rows copied onto the canvas.
     header.height = h;
-    if (!TakeBlock(t.Rows, int64_t{stride} * h)) return;
+    if (!TakeBlock(t.Rows, MemBlockBytes(stride, h))) return;
     ImgToDibRows(drawn->Pixels, t.Rows, w, h, drawn->PixelBits);
     canvas.DrawDibIndirect(x, y, rect.Width, rect.Height, rect.Left, rect.Top, t.Rows, info, use);
   }

@@ -34,9 +34,8 @@ int32_t ImgFromBitmap(Bitmap& bitmap, Qimage& img) {
       ImgFromRows(img, shape.bits, width, height, pixelBits, stride, false);
     } else {
       uint8_t* block = nullptr;
-      // Computed wide: a size beyond the signed 32-bit range is an invalid request.
-      const int64_t blockBytes = int64_t{stride} * height;
-      MemAlloc(block, blockBytes <= INT32_MAX ? static_cast<int32_t>(blockBytes) : -1);
+      // A size beyond the signed 32-bit range is an invalid request (-1).
+      MemAlloc(block, MemBlockBytes(stride, height));
       result = bitmap.ReadBits(height * stride, block);
       if (result != 0) {
         ImgFromRows(img, block, width, height, pixelBits, shape.widthBytes, true);

@@ -1,5 +1,4 @@
 // The image buffer: allocation, copies, swaps, and reading rows and platform bitmaps.
-#include <cstdlib>
 #include <cstring>
 
 #include "base/Basic.h"
@@ -38,11 +37,9 @@ void ImgAlloc(Qimage& img, int32_t width, int32_t height, int32_t pixelBits, int
       img.PixelBytes = 0;
       img.PixelBits = 0;
     }
-    // Computed wide: a count beyond the signed 32-bit range is an invalid request, never a
-    // small wrapped one.
-    const int64_t count = int64_t{width} * height * BytesOf(pixelBits);
-    const bool representable = width >= 0 && height >= 0 && count <= INT32_MAX;
-    img.ByteCount = representable ? static_cast<int32_t>(count) : -1;
+    // A negative size or a count beyond the signed 32-bit range is an invalid request (-1),
+    // never a small wrapped one.
+    img.ByteCount = MemBlockBytes(width, height, BytesOf(pixelBits));
     MemAlloc(img.Pixels, img.ByteCount, tag, "(ImgAlloc):" + label);
     img.Width = width;
     img.Height = height;
@@ -127,10 +124,6 @@ void ImgFromRows(Qimage& img, const void* rows, int32_t width, int32_t height, i
                   source + static_cast<ptrdiff_t>(i) * rowStride, rowBytes);
     }
   });
-}
-
-int32_t DibRowBytes(int32_t width, int32_t pixelBits, int32_t alignment) {
-  return (std::abs(width) * BytesOf(pixelBits) + alignment - 1) & ~(alignment - 1);
 }
 
 void PalCopy(bool swapRedBlue, int32_t entryStride, int32_t count, void* dst, const void* src) {

@@ -57,6 +57,14 @@ struct DibHeader {
 };
 static_assert(sizeof(DibHeader) == 40);
 
+// Bytes of one row of `width` pixels of `pixelBits` bits (whole bytes each), padded to a
+// multiple of `alignment` (a power of two): DIB rows take 4, device bitmap rows 2. The sign of
+// the width is ignored, as a DIB header's may carry one.
+constexpr int32_t DibRowBytes(int32_t width, int32_t pixelBits, int32_t alignment) {
+  const int32_t bytes = (width < 0 ? -width : width) * ((pixelBits + 7) / 8);
+  return (bytes + alignment - 1) & ~(alignment - 1);
+}
+
 constexpr uint32_t kBiRgb = 0;
 constexpr uint32_t kBiBitfields = 3;
 

@@ -78,12 +78,14 @@ bool DecodeJpegFile(const std::string& fileName, RowsFor&& rows, Orientation& or
 }
 
 // The byte count of `rows` rows of `bytesPerRow` bytes, or -1 when no tracked block can hold
-// them.
+// them. On top of the shared count: an empty picture is no block either, and the tracker's
+// margin is checked here, before asking, so that a picture too large is a load failure and never
+// an error raised by the allocation.
 int32_t BlockBytes(int64_t bytesPerRow, int64_t rows) {
-  const int64_t bytes = bytesPerRow * rows;
-  if (bytes <= 0 || bytes > INT32_MAX) return -1;
-  const int64_t allocated = MemAllocatedSize(static_cast<int32_t>(bytes));
-  return allocated > 0 && allocated <= INT32_MAX ? static_cast<int32_t>(bytes) : -1;
+  const int32_t bytes = MemBlockBytes(bytesPerRow, rows);
+  if (bytes <= 0) return -1;
+  const int64_t allocated = MemAllocatedSize(bytes);
+  return allocated > 0 && allocated <= INT32_MAX ? bytes : -1;
 }
 
 bool DecodeInto(Bitmap& bitmap, const std::string& fileName) {

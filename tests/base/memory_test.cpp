@@ -50,6 +50,38 @@ TEST_F(MemoryTest, LargestRepresentableRequestIsAcceptedBySizeRule) {
   EXPECT_EQ(MemAllocatedSize(2045222516), 2147483644LL);
 }
 
+TEST_F(MemoryTest, BlockBytesAreAProductComputedWideOrMinusOne) {
+  const int64_t max = std::numeric_limits<int32_t>::max();
+  const struct {
+    int64_t a, b, c;
+    int32_t bytes;
+  } rows[] = {
+      {3, 2, 3, 18},
+      {640, 480, 3, 921600},
+      {0, 480, 3, 0},
+      {640, 0, 3, 0},
+      {5, 5, 0, 0},
+      {-1, 5, 3, -1},
+      {-1, -5, 3, -1},   // two negative sizes make no positive count
+      {5, 5, -1, -1},
+      {0, -1, 1, -1},    // a negative size counts before a zero one
+      {max, 1, 1, static_cast<int32_t>(max)},
+      {max + 1, 1, 1, -1},
+      {65536, 32768, 1, -1},       // 2^31: one past the range, not wrapped to a negative count
+      {65535, 32768, 1, 2147450880},
+      {46341, 46341, 1, -1},
+      {46340, 46340, 1, 2147395600},
+      {1 << 20, 1 << 20, 1 << 20, -1},  // 2^60 would still fit 64 bits; 2^20 x 2^20 already fails
+      {int64_t{1} << 40, int64_t{1} << 40, 2, -1},  // so no product is ever formed beyond 32 bits
+      {2045222520, 1, 1, 2045222520},  // the tracker's margin is not this count's concern
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(MemBlockBytes(r.a, r.b, r.c), r.bytes) << r.a << " x " << r.b << " x " << r.c;
+  }
+  EXPECT_EQ(MemBlockBytes(1064), 1064);
+  EXPECT_EQ(MemBlockBytes(12, 5), 60);
+}
+
 TEST_F(MemoryTest, SecondAllocationOfTheSameVariableResizesInPlaceOfTheEntry) {
   uint8_t* p = nullptr;
   MemAlloc(p, 10);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "image/ImageTestSupport.h"
 #include "image/ImgBasic.h"
 #include "image/PalOpt.h"
 
@@ -17,22 +18,6 @@ class ConvertTest : public test::PlatformTest {};
 
 int32_t BytesOf(int32_t bits) { return (bits + 7) / 8; }
 
-// Pixel i of img as a little-endian number of PixelBytes bytes.
-uint32_t PixelAt(const Qimage& img, size_t i) {
-  uint32_t v = 0;
-  for (int32_t b = img.PixelBytes - 1; b >= 0; --b) v = (v << 8) | img.Pixels[i * img.PixelBytes + b];
-  return v;
-}
-
-void SetPixel(Qimage& img, size_t i, uint32_t v) {
-  for (int32_t b = 0; b < img.PixelBytes; ++b) img.Pixels[i * img.PixelBytes + b] = uint8_t(v >> (8 * b));
-}
-
-// A picture of width x height whose pixel i is values[i % values.size()].
-void Fill(Qimage& img, int32_t width, int32_t height, int32_t bits, const std::vector<uint32_t>& values) {
-  ImgAlloc(img, width, height, bits);
-  for (size_t i = 0; i < size_t(width) * height; ++i) SetPixel(img, i, values[i % values.size()]);
-}
 
 // Palette of the 8-bit sources: a few entries with distinct bit patterns.
 void TestPalette(Qpalette& palette) {
@@ -84,12 +69,12 @@ const PixelCase kPixelCases[] = {
 TEST_F(ConvertTest, EveryPairOfTheTableGivesItsPixels) {
   for (const PixelCase& c : kPixelCases) {
     Qimage src, dst;
-    Fill(src, 1, 1, c.from, {c.source});
+    test::ImageFromValues(src, 1, 1, c.from, {c.source});
     TestPalette(src.Palette);
     ImgConvert(src, dst, c.to);
     EXPECT_EQ(dst.PixelBits, c.to);
     EXPECT_EQ(dst.PixelBytes, BytesOf(c.to));
-    EXPECT_EQ(PixelAt(dst, 0), c.expected) << c.from << "->" << c.to << " of 0x" << std::hex << c.source;
+    EXPECT_EQ(test::PixelValue(dst, 0), c.expected) << c.from << "->" << c.to << " of 0x" << std::hex << c.source;
     ImgFree(src);
     ImgFree(dst);
   }
@@ -104,13 +89,13 @@ TEST_F(ConvertTest, EveryPairOfTheTableGivesItsPixels) {
         std::vector<uint32_t> values;
         for (const PixelCase* c : rows) values.push_back(c->source);
         Qimage src, dst;
-        Fill(src, w, h, from, values);
+        test::ImageFromValues(src, w, h, from, values);
         TestPalette(src.Palette);
         ImgConvert(src, dst, to);
         ASSERT_EQ(dst.Width, w);
         ASSERT_EQ(dst.Height, h);
         for (size_t i = 0; i < size_t(w) * h; ++i) {
-          EXPECT_EQ(PixelAt(dst, i), rows[i % rows.size()]->expected)
+          EXPECT_EQ(test::PixelValue(dst, i), rows[i % rows.size()]->expected)
               << from << "->" << to << " " << w << "x" << h << " pixel " << i;
         }
         ImgFree(src);
@@ -123,12 +108,12 @@ TEST_F(ConvertTest, EveryPairOfTheTableGivesItsPixels) {
 // The fourth byte of a 32-bit target is written, whatever the block held before.
 TEST_F(ConvertTest, TwentyFourToThirtyTwoOverwritesTheFourthByte) {
   Qimage src, dst;
-  Fill(src, 5, 3, 24, {0x563412, 0xFFFFFF, 0x010203});
+  test::ImageFromValues(src, 5, 3, 24, {0x563412, 0xFFFFFF, 0x010203});
   ImgAlloc(dst, 5, 3, 32);
   std::memset(dst.Pixels, 0xEE, size_t(dst.ByteCount));
   ImgConvert(src, dst, 32);
   for (size_t i = 0; i < 15; ++i) EXPECT_EQ(dst.Pixels[i * 4 + 3], 0) << i;
-  EXPECT_EQ(PixelAt(dst, 2), 0x00010203u);
+  EXPECT_EQ(test::PixelValue(dst, 2), 0x00010203u);
   ImgFree(src);
   ImgFree(dst);
 }
@@ -150,11 +135,11 @@ TEST_F(ConvertTest, RoundTripsOverEveryWord) {
   for (const Trip& t : trips) {
     Qimage img;
     ImgAlloc(img, 256, int32_t(t.words / 256), t.from);
-    for (uint32_t w = 0; w < t.words; ++w) SetPixel(img, w, w);
+    for (uint32_t w = 0; w < t.words; ++w) test::SetPixelValue(img, w, w);
     ImgConvert(img, img, t.via);
     ImgConvert(img, img, t.from);
     for (uint32_t w = 0; w < t.words; ++w) {
-      ASSERT_EQ(PixelAt(img, w), w & t.keepMask) << t.from << " via " << t.via << " word 0x" << std::hex << w;
+      ASSERT_EQ(test::PixelValue(img, w), w & t.keepMask) << t.from << " via " << t.via << " word 0x" << std::hex << w;
     }
     ImgFree(img);
   }
@@ -215,7 +200,7 @@ TEST_F(ConvertTest, GreyScaleFollowsTheFormulaOfEachSourceFormat) {
   for (const GreyCase& c : kGreyCases) {
     for (auto [w, h] : {std::pair{1, 1}, std::pair{5, 3}}) {
       Qimage src, dst;
-      Fill(src, w, h, c.bits, {c.source});
+      test::ImageFromValues(src, w, h, c.bits, {c.source});
       ImgConvert(src, dst, 8, kReduceGrey);
       ASSERT_EQ(dst.PixelBits, 8);
       for (size_t i = 0; i < size_t(w) * h; ++i) {
@@ -231,15 +216,15 @@ TEST_F(ConvertTest, GreyScaleFollowsTheFormulaOfEachSourceFormat) {
 
 TEST_F(ConvertTest, GreyIntoACallersBlockLeavesPixelsOfOtherFormatsAsTheyAre) {
   Qimage src, dst;
-  Fill(src, 3, 2, 8, {1, 2, 3});
-  Fill(dst, 3, 2, 8, {42});
+  test::ImageFromValues(src, 3, 2, 8, {1, 2, 3});
+  test::ImageFromValues(dst, 3, 2, 8, {42});
   ImgTo8(src, dst, kReduceGrey);
   for (size_t i = 0; i < 6; ++i) EXPECT_EQ(dst.Pixels[i], 42) << i;
   EXPECT_EQ(dst.Palette[100], (QpalEntry{100, 100, 100}));
   // A 24-bit source into the same block: written in place, no new block.
   uint8_t* block = dst.Pixels;
   ImgFree(src);
-  Fill(src, 3, 2, 24, {0x1F140A});
+  test::ImageFromValues(src, 3, 2, 24, {0x1F140A});
   ImgTo8(src, dst, kReduceGrey);
   EXPECT_EQ(dst.Pixels, block);
   EXPECT_EQ(dst.Pixels[5], 20);
@@ -250,7 +235,7 @@ TEST_F(ConvertTest, GreyIntoACallersBlockLeavesPixelsOfOtherFormatsAsTheyAre) {
 
 TEST_F(ConvertTest, GreyIntoAnEmptyRecordAllocatesItInsteadOfWritingThroughNil) {
   Qimage src, dst;
-  Fill(src, 4, 2, 24, {0x1F140A});
+  test::ImageFromValues(src, 4, 2, 24, {0x1F140A});
   ImgTo8(src, dst, kReduceGrey);
   ASSERT_TRUE(ImgValid(dst));
   EXPECT_EQ(dst.PixelBits, 8);
@@ -317,7 +302,7 @@ TEST_F(ConvertTest, SameRecordConversionReleasesTheOldBlock) {
   for (auto [from, to] : {std::pair{24, 16}, std::pair{8, 24}, std::pair{32, 24}, std::pair{16, 32},
                           std::pair{24, 8}}) {
     Qimage img;
-    Fill(img, 3, 2, from, {0x563412, 0x000000});
+    test::ImageFromValues(img, 3, 2, from, {0x563412, 0x000000});
     uint8_t* const old = img.Pixels;
     ImgConvert(img, img, to, kReduceGrey);
     EXPECT_EQ(img.PixelBits, to);
@@ -337,10 +322,10 @@ TEST_F(ConvertTest, SameRecordConversionReleasesTheOldBlock) {
 
 TEST_F(ConvertTest, SameRecordConversionConvertsThePixels) {
   Qimage img;
-  Fill(img, 3, 2, 24, {0xFFFFFF, 0x563412});
+  test::ImageFromValues(img, 3, 2, 24, {0xFFFFFF, 0x563412});
   ImgConvert(img, img, 16);
-  EXPECT_EQ(PixelAt(img, 0), 0xFFFFu);
-  EXPECT_EQ(PixelAt(img, 1), 0x51A2u);
+  EXPECT_EQ(test::PixelValue(img, 0), 0xFFFFu);
+  EXPECT_EQ(test::PixelValue(img, 1), 0x51A2u);
   ImgFree(img);
 }
 
@@ -348,7 +333,7 @@ TEST_F(ConvertTest, ConvertingToTheFormatItHasIsNotAnError) {
   for (int32_t bits : {8, 15, 16, 24, 32}) {
     // Same record: nothing changes.
     Qimage img;
-    Fill(img, 3, 2, bits, {0x01020304, 0x0A0B0C0D});
+    test::ImageFromValues(img, 3, 2, bits, {0x01020304, 0x0A0B0C0D});
     img.Palette[7] = {1, 2, 3};
     uint8_t* const block = img.Pixels;
     const std::vector<uint8_t> bytes(img.Pixels, img.Pixels + img.ByteCount);
@@ -362,7 +347,7 @@ TEST_F(ConvertTest, ConvertingToTheFormatItHasIsNotAnError) {
 
     // Two records: a full copy (format, pixels, and the palette of an 8-bit image).
     Qimage dst;
-    Fill(dst, 7, 7, 24, {0});
+    test::ImageFromValues(dst, 7, 7, 24, {0});
     dst.Palette[7] = {9, 9, 9};
     EXPECT_EQ(Raised([&] { ImgConvert(img, dst, bits); }), "(none)");
     EXPECT_EQ(dst.Width, 3);
@@ -381,7 +366,7 @@ TEST_F(ConvertTest, ConvertingToTheFormatItHasIsNotAnError) {
 TEST_F(ConvertTest, PairWithoutARoutineAllocatesTheTargetWithoutError) {
   for (int32_t from : {8, 15, 16}) {
     Qimage src, dst;
-    Fill(src, 3, 2, from, {1});
+    test::ImageFromValues(src, 3, 2, from, {1});
     EXPECT_EQ(Raised([&] { ImgConvert(src, dst, 32); }), "(none)") << from;
     EXPECT_TRUE(ImgValid(dst));
     EXPECT_EQ(dst.PixelBits, 32);
@@ -397,7 +382,7 @@ TEST_F(ConvertTest, PairWithoutARoutineAllocatesTheTargetWithoutError) {
 
 TEST_F(ConvertTest, FailedAllocationLeavesTheRecordAndReleasesTheTemporary) {
   Qimage img;
-  Fill(img, 3, 2, 24, {0x563412});
+  test::ImageFromValues(img, 3, 2, 24, {0x563412});
   uint8_t* const block = img.Pixels;
   // A target beyond the 32-bit byte count: refused.
   img.Width = 70000;

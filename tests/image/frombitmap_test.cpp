@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "image/ImageTestSupport.h"
 #include "image/ImgBasic.h"
 #include "platform/fake/FakeGraphics.h"
 
@@ -50,10 +51,7 @@ uint32_t To555(uint32_t w565) {
 }
 
 uint32_t PixelOf(const Qimage& img, int x, int y) {
-  uint32_t v = 0;
-  const uint8_t* p = img.Pixels + (static_cast<size_t>(y) * img.Width + x) * img.PixelBytes;
-  for (int i = img.PixelBytes - 1; i >= 0; --i) v = v << 8 | p[i];
-  return v;
+  return test::PixelValue(img, static_cast<size_t>(y) * img.Width + x);
 }
 
 class FromBitmapTest : public test::PlatformTest {

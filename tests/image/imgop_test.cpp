@@ -17,12 +17,6 @@ using test::Raised;
 
 class ImgOpTest : public test::PlatformTest {};
 
-void Make(Qimage& img, int32_t width, int32_t height, int32_t bits, const std::vector<uint8_t>& bytes) {
-  ImgAlloc(img, width, height, bits);
-  ASSERT_EQ(bytes.size(), size_t(width) * height * img.PixelBytes);
-  std::memcpy(img.Pixels, bytes.data(), bytes.size());
-}
-
 // ---- Descriptors ------------------------------------------------------------------------------
 
 using Formats = std::array<int32_t, 6>;
@@ -122,7 +116,7 @@ TEST_F(ImgOpTest, WorkFormatOfASourceFormat) {
 
 TEST_F(ImgOpTest, ResampleOnTheSameTwentyFourBitRecordBuildsInTheTemporaryAndSwapsAtTheEnd) {
   Qimage img;
-  Make(img, 3, 2, 24, std::vector<uint8_t>(18, 0x11));
+  test::ImageFromBytes(img, 3, 2, 24, std::vector<uint8_t>(18, 0x11));
   QimgOpInfo info;
   ImgOpInit(info, kOpResample);
   QimgOpRun run;
@@ -187,7 +181,7 @@ TEST_F(ImgOpTest, ResampleInPlaceOfOtherFormatsConvertsIntoTheTemporaryAndResize
   for (const auto& r : rows) {
     SCOPED_TRACE(std::to_string(r.bits) + "-bit");
     Qimage img;
-    Make(img, 2, 1, r.bits, r.pixels);
+    test::ImageFromBytes(img, 2, 1, r.bits, r.pixels);
     img.Palette[5] = {1, 2, 3};
     QimgOpInfo info;
     ImgOpInit(info, kOpResample);
@@ -223,7 +217,7 @@ TEST_F(ImgOpTest, MirrorInPlaceWorksDirectlyOnEightAndTwentyFourBitRecords) {
   for (int32_t bits : {8, 24}) {
     SCOPED_TRACE(std::to_string(bits) + "-bit");
     Qimage img;
-    Make(img, 3, 2, bits, std::vector<uint8_t>(size_t(3 * 2 * bits / 8), 9));
+    test::ImageFromBytes(img, 3, 2, bits, std::vector<uint8_t>(size_t(3 * 2 * bits / 8), 9));
     img.Palette[9] = {4, 5, 6};
     uint8_t* const block = img.Pixels;
     QimgOpInfo info;
@@ -253,7 +247,7 @@ TEST_F(ImgOpTest, MirrorInPlaceWorksDirectlyOnEightAndTwentyFourBitRecords) {
 
 TEST_F(ImgOpTest, NilDestinationForAKindThatMayNotWorkInPlaceFails) {
   Qimage img;
-  Make(img, 2, 1, 24, {1, 2, 3, 4, 5, 6});
+  test::ImageFromBytes(img, 2, 1, 24, {1, 2, 3, 4, 5, 6});
   QimgOpInfo info;
   ImgOpInit(info, kOpResample);
   QimgOpRun run;
@@ -270,7 +264,7 @@ TEST_F(ImgOpTest, NilDestinationForAKindThatMayNotWorkInPlaceFails) {
 TEST_F(ImgOpTest, NilDestinationForAnInPlaceKindWorksOnTheSource) {
   for (int32_t bits : {24, 32}) {
     Qimage img;
-    Make(img, 2, 1, bits, std::vector<uint8_t>(size_t(2 * bits / 8), 1));
+    test::ImageFromBytes(img, 2, 1, bits, std::vector<uint8_t>(size_t(2 * bits / 8), 1));
     QimgOpInfo info;
     ImgOpInit(info, kOpMirror);
     QimgOpRun run;
@@ -299,7 +293,7 @@ TEST_F(ImgOpTest, NilSourceLeavesTheRunEmpty) {
 
 TEST_F(ImgOpTest, PaletteOnlyKindUsesThePalettesAsDataAndCopiesPixelsAtTheEnd) {
   Qimage src, dst;
-  Make(src, 3, 2, 8, {0, 1, 2, 3, 4, 5});
+  test::ImageFromBytes(src, 3, 2, 8, {0, 1, 2, 3, 4, 5});
   for (size_t i = 0; i < 256; ++i) src.Palette[i] = {uint8_t(i), 0, 0};
   QimgOpInfo info;
   ImgOpInit(info, 10);
@@ -327,7 +321,7 @@ TEST_F(ImgOpTest, PaletteOnlyKindUsesThePalettesAsDataAndCopiesPixelsAtTheEnd) {
 
 TEST_F(ImgOpTest, PaletteOnlyKindWorksOnThePixelsOfOtherFormats) {
   Qimage src;
-  Make(src, 2, 1, 24, {1, 2, 3, 4, 5, 6});
+  test::ImageFromBytes(src, 2, 1, 24, {1, 2, 3, 4, 5, 6});
   QimgOpInfo info;
   ImgOpInit(info, 10);
   QimgOpRun run;
@@ -345,7 +339,7 @@ TEST_F(ImgOpTest, PaletteOnlyKindWorksOnThePixelsOfOtherFormats) {
 // which has no palette of its own; the palette is copied into it before the swap.
 TEST_F(ImgOpTest, PaletteReachesTheCallerThroughTheSwap) {
   Qimage img;
-  Make(img, 2, 2, 8, {1, 1, 1, 1});
+  test::ImageFromBytes(img, 2, 2, 8, {1, 1, 1, 1});
   for (size_t i = 0; i < 256; ++i) img.Palette[i] = {uint8_t(i), uint8_t(i / 2), 3};
   const Qpalette palette = img.Palette;
   QimgOpInfo info;
@@ -368,8 +362,8 @@ TEST_F(ImgOpTest, PaletteReachesTheCallerThroughTheSwap) {
 
 TEST_F(ImgOpTest, ConvertTargetBringsTheDestinationToTheWorkingFormat) {
   Qimage src, dst;
-  Make(src, 2, 1, 16, {0, 0, 0, 0});
-  Make(dst, 2, 1, 8, {1, 2});
+  test::ImageFromBytes(src, 2, 1, 16, {0, 0, 0, 0});
+  test::ImageFromBytes(dst, 2, 1, 8, {1, 2});
   dst.Palette[1] = {255, 255, 255};
   dst.Palette[2] = {0x12, 0x34, 0x56};
   QimgOpInfo info;
@@ -390,8 +384,8 @@ TEST_F(ImgOpTest, RaiseToTargetTakesTheHigherOfTheTwoFormats) {
   {
     // Destination higher: the source is converted up to it.
     Qimage src, dst;
-    Make(src, 2, 1, 24, {1, 2, 3, 4, 5, 6});
-    Make(dst, 2, 1, 32, std::vector<uint8_t>(8, 0));
+    test::ImageFromBytes(src, 2, 1, 24, {1, 2, 3, 4, 5, 6});
+    test::ImageFromBytes(dst, 2, 1, 32, std::vector<uint8_t>(8, 0));
     QimgOpInfo info;
     ImgOpInit(info, 41);
     QimgOpRun run;
@@ -408,8 +402,8 @@ TEST_F(ImgOpTest, RaiseToTargetTakesTheHigherOfTheTwoFormats) {
   {
     // Destination lower: it is converted up in place.
     Qimage src, dst;
-    Make(src, 2, 1, 24, {1, 2, 3, 4, 5, 6});
-    Make(dst, 2, 1, 15, {0xFF, 0x7F, 0x00, 0x00});
+    test::ImageFromBytes(src, 2, 1, 24, {1, 2, 3, 4, 5, 6});
+    test::ImageFromBytes(dst, 2, 1, 15, {0xFF, 0x7F, 0x00, 0x00});
     QimgOpInfo info;
     ImgOpInit(info, 41);
     QimgOpRun run;
@@ -429,7 +423,7 @@ TEST_F(ImgOpTest, FailureInsideBeginReleasesWhatItTook) {
   // A 32-bit record resampled in place to width 0: the 24-bit copy is made, then the record
   // cannot be re-sized; the copy is released and the record keeps its block.
   Qimage img;
-  Make(img, 2, 1, 32, std::vector<uint8_t>(8, 1));
+  test::ImageFromBytes(img, 2, 1, 32, std::vector<uint8_t>(8, 1));
   uint8_t* const block = img.Pixels;
   QimgOpInfo info;
   ImgOpInit(info, kOpResample);

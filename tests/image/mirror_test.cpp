@@ -50,8 +50,7 @@ TEST_F(MirrorTest, SmallRowsAreReversed) {
     const int32_t width = int32_t(c.row.size()) / (c.bits / 8);
     for (bool inPlace : {true, false}) {
       Qimage src, dst;
-      ImgAlloc(src, width, 1, c.bits);
-      std::memcpy(src.Pixels, c.row.data(), c.row.size());
+      test::ImageFromBytes(src, width, 1, c.bits, c.row);
       Qimage& out = inPlace ? src : dst;
       ImgMirror(src, out);
       EXPECT_EQ(test::ImageBytes(out), c.mirrored) << c.bits << "-bit width " << width << (inPlace ? " in place" : "");
@@ -143,9 +142,7 @@ TEST_F(MirrorTest, SeparateOutputEqualsTheInPlaceResult) {
 
 TEST_F(MirrorTest, EightBitKeepsEightBitsAndThePalette) {
   Qimage src, dst;
-  ImgAlloc(src, 3, 2, 8);
-  const uint8_t px[] = {0, 1, 2, 3, 4, 5};
-  std::memcpy(src.Pixels, px, 6);
+  test::ImageFromBytes(src, 3, 2, 8, {0, 1, 2, 3, 4, 5});
   for (size_t i = 0; i < 256; ++i) src.Palette[i] = {uint8_t(i), uint8_t(255 - i), 7};
   const Qpalette palette = src.Palette;
 
@@ -186,8 +183,7 @@ TEST_F(MirrorTest, OtherFormatsBecomeTwentyFourBits) {
   for (const auto& c : rows) {
     for (bool inPlace : {true, false}) {
       Qimage src, dst;
-      ImgAlloc(src, 3, 1, c.bits);
-      std::memcpy(src.Pixels, c.row.data(), c.row.size());
+      test::ImageFromBytes(src, 3, 1, c.bits, c.row);
       Qimage& out = inPlace ? src : dst;
       ImgMirror(src, out);
       EXPECT_EQ(out.PixelBits, 24) << c.bits;

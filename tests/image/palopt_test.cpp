@@ -152,9 +152,7 @@ TEST_F(PalOptTest, HistogramOfAnotherDepthCountsNothing) {
 
 TEST_F(PalOptTest, EightBitCountAddsEntriesOfTheSameCell) {
   Qimage src;
-  ImgAlloc(src, 3, 2, 8);
-  const uint8_t indices[6] = {0, 0, 1, 1, 1, 7};
-  std::memcpy(src.Pixels, indices, 6);
+  test::ImageFromBytes(src, 3, 2, 8, {0, 0, 1, 1, 1, 7});
   src.Palette.fill(Entry(9, 9, 9));
   src.Palette[0] = Entry(200, 100, 50);
   src.Palette[1] = Entry(201, 102, 51);  // the same cell as entry 0
@@ -729,9 +727,8 @@ TEST_F(PalOptTest, ThirtyTwoBitSourcesMapLikeTwentyFourBit) {
 
 TEST_F(PalOptTest, EightBitSourceIsMappedEntryByEntryWhateverTheMode) {
   Qimage src;
-  ImgAlloc(src, 3, 2, 8);
   const uint8_t indices[6] = {0, 1, 2, 2, 1, 0};
-  std::memcpy(src.Pixels, indices, 6);
+  test::ImageFromBytes(src, 3, 2, 8, {indices, indices + 6});
   src.Palette.fill(Entry(0, 0, 0));
   src.Palette[0] = Entry(10, 20, 30);  // cell 28994
   src.Palette[1] = Entry(200, 0, 0);   // cell 50

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "base/Basic.h"
 #include "base/Errors.h"
+#include "image/ImageTestSupport.h"
 #include "image/ImgBasic.h"
 
 namespace velmora {
@@ -39,11 +40,6 @@ void MakeImage(Qimage& img, int32_t w, int32_t h, const PixelFn& fn = Pattern) {
   for (int64_t y = 0; y < h; ++y)
     for (int64_t x = 0; x < w; ++x)
       for (int ch = 0; ch < 3; ++ch) img.Pixels[(y * w + x) * 3 + ch] = fn(x, y, ch);
-}
-
-Bytes PixelsOf(const Qimage& img) {
-  return Bytes(img.Pixels,
-               img.Pixels + static_cast<size_t>(img.Width) * img.Height * img.PixelBytes);
 }
 
 Bytes Generate(int32_t w, int32_t h, const PixelFn& fn = Pattern) {
@@ -271,7 +267,7 @@ Bytes Resampled(int32_t w0, int32_t h0, int32_t width, int32_t height,
   EXPECT_EQ(dst.Height, height);
   EXPECT_EQ(dst.PixelBits, 24);
   EXPECT_EQ(dst.PixelBytes, 3);
-  Bytes b = PixelsOf(dst);
+  Bytes b = test::ImageBytes(dst);
   ImgFree(src);
   ImgFree(dst);
   return b;
@@ -426,7 +422,7 @@ TEST_F(ResampleTest, SameSizeGivesAnIdenticalCopy) {
     Qimage src, dst;
     MakeImage(src, w, h);
     ImgResample(src, dst, w, h);
-    EXPECT_EQ(PixelsOf(dst), PixelsOf(src)) << w << "x" << h;
+    EXPECT_EQ(test::ImageBytes(dst), test::ImageBytes(src)) << w << "x" << h;
     EXPECT_EQ(dst.PixelBits, 24);
     ImgFree(src);
     ImgFree(dst);
@@ -501,7 +497,7 @@ TEST_F(ResampleTest, InPlaceAndSeparateRecordsAgree) {
     EXPECT_EQ(img.Width, w);
     EXPECT_EQ(img.Height, h);
     EXPECT_EQ(img.PixelBits, 24);
-    EXPECT_EQ(PixelsOf(img), separate) << Where(w0, h0, w, h);
+    EXPECT_EQ(test::ImageBytes(img), separate) << Where(w0, h0, w, h);
     EXPECT_TRUE(MemAllocated(img.Pixels));
     EXPECT_EQ(MemCount(), base + 1) << "only the record's own block is left";
     ImgFree(img);
@@ -560,7 +556,7 @@ TEST_F(ResampleTest, SizesOutsideTheRangeAreRefused) {
   EXPECT_THROW(ImgResample(empty, dst, 2, 2), EMon);
   EXPECT_EQ(CurrentErrCode(), 6);
   // The source is untouched and still usable.
-  EXPECT_EQ(PixelsOf(src), Generate(4, 3));
+  EXPECT_EQ(test::ImageBytes(src), Generate(4, 3));
   ImgResample(src, dst, 65535, 1);
   EXPECT_EQ(dst.Width, 65535);
   ImgFree(src);
@@ -571,11 +567,10 @@ TEST_F(ResampleTest, SizesOutsideTheRangeAreRefused) {
 
 TEST_F(ResampleTest, EightBitSourceIsExpandedThroughItsPalette) {
   Qimage src, dst;
-  ImgAlloc(src, 4, 2, 8);
+  const uint8_t index[8] = {0, 10, 20, 31, 200, 201, 7, 8};
+  test::ImageFromBytes(src, 4, 2, 8, {index, index + 8});
   for (int i = 0; i < 256; ++i)
     src.Palette[static_cast<size_t>(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)};
-  const uint8_t index[8] = {0, 10, 20, 31, 200, 201, 7, 8};
-  std::copy(index, index + 8, src.Pixels);
   ImgResample(src, dst, 2, 1);  // rows {0, 1} averaged, then pixels {0, 1}, {2, 3}
   ASSERT_EQ(dst.PixelBits, 24);
   for (int k = 0; k < 2; ++k)
@@ -605,7 +600,7 @@ TEST_F(ResampleTest, ThirtyTwoBitSourceLosesItsFourthByte) {
   }
   ImgResample(src, dst, 3, 2);
   EXPECT_EQ(dst.PixelBits, 24);
-  EXPECT_EQ(PixelsOf(dst), Generate(3, 2));
+  EXPECT_EQ(test::ImageBytes(dst), Generate(3, 2));
   ImgFree(src);
   ImgFree(dst);
 }
@@ -624,11 +619,11 @@ TEST_F(ResampleTest, FifteenAndSixteenBitSourcesAreConvertedFirst) {
     ImgResample(wide, want, 4, 11);
     ImgResample(src, got, 4, 11);
     EXPECT_EQ(got.PixelBits, 24);
-    EXPECT_EQ(PixelsOf(got), PixelsOf(want));
+    EXPECT_EQ(test::ImageBytes(got), test::ImageBytes(want));
     const int base = MemCount();
     ImgResample(src, src, 4, 11);
     EXPECT_EQ(src.PixelBits, 24);
-    EXPECT_EQ(PixelsOf(src), PixelsOf(want));
+    EXPECT_EQ(test::ImageBytes(src), test::ImageBytes(want));
     EXPECT_EQ(MemCount(), base);
     ImgFree(src);
     ImgFree(wide);

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <vector>
 
+#include "DibTestSupport.h"
 #include "TestSupport.h"
+#include "platform/CanvasContract.h"
 #include "platform/fake/FakeGraphics.h"
 
 namespace velmora::fake {
@@ -22,95 +24,14 @@ const std::array<Colour, 6> kPicture = {Rgb(248, 0, 0),   Rgb(0, 248, 0),   Rgb(
                                         Rgb(8, 16, 24),   Rgb(128, 64, 32), Rgb(248, 248, 248)};
 const Colour kBackground = Rgb(1, 2, 3);
 
-int Stride(int width, int bits) { return (width * (bits / 8) + 3) & ~3; }
-
-uint32_t PackMasked(Colour c, const std::array<uint32_t, 3>& masks) {
-  const uint8_t channel[3] = {RedOf(c), GreenOf(c), BlueOf(c)};
-  uint32_t v = 0;
-  for (int k = 0; k < 3; ++k) {
-    const int shift = std::countr_zero(masks[k]);
-    const int width = std::popcount(masks[k]);
-    v |= (uint32_t{channel[k]} >> (8 - width)) << shift;
-  }
-  return v;
-}
-
-struct DibFormat {
-  const char* name;
-  int bits;
-  uint32_t compression;
-  std::array<uint32_t, 3> masks;  // how the test packs the pixels of 16 and 32 bits
-};
-
-const DibFormat kFormats[] = {
-    {"8 bits through the colour table", 8, kBiRgb, {}},
-    {"16 bits plain, read as 5-5-5", 16, kBiRgb, {0x7C00, 0x03E0, 0x001F}},
-    {"16 bits with 5-6-5 masks", 16, kBiBitfields, {0xF800, 0x07E0, 0x001F}},
-    {"16 bits with 5-5-5 masks", 16, kBiBitfields, {0x7C00, 0x03E0, 0x001F}},
-    {"24 bits", 24, kBiRgb, {}},
-    {"32 bits plain", 32, kBiRgb, {0xFF0000, 0x00FF00, 0x0000FF}},
-    {"32 bits with masks", 32, kBiBitfields, {0xFF0000, 0x00FF00, 0x0000FF}},
-};
-
-struct TestDib {
-  DibInfo info{};
-  std::vector<uint8_t> rows;
-};
-
-// Encodes a top-down grid of colours as a DIB of the given format and row order; an 8-bit DIB
-// gets a colour table whose entry k is the k-th pixel's colour.
-TestDib MakeDib(const std::vector<Colour>& pixels, int w, int h, const DibFormat& f, bool topDown) {
-  TestDib dib;
-  dib.info.header.width = w;
-  dib.info.header.height = topDown ? -h : h;
-  dib.info.header.bitCount = static_cast<uint16_t>(f.bits);
-  dib.info.header.compression = f.compression;
-  if (f.compression == kBiBitfields) std::memcpy(dib.info.colours, f.masks.data(), 12);
-  const int stride = Stride(w, f.bits);
-  dib.rows.assign(static_cast<size_t>(stride) * h, 0xCD);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = dib.rows.data() + static_cast<size_t>(topDown ? y : h - 1 - y) * stride;
-    for (int x = 0; x < w; ++x) {
-      const size_t k = static_cast<size_t>(y * w + x);
-      const Colour c = pixels[k];
-      switch (f.bits) {
-        case 8: {
-          const RgbQuad q{BlueOf(c), GreenOf(c), RedOf(c), 0};
-          std::memcpy(dib.info.colours + 4 * k, &q, 4);
-          row[x] = static_cast<uint8_t>(k);
-          break;
-        }
-        case 16: {
-          const auto v = static_cast<uint16_t>(PackMasked(c, f.masks));
-          std::memcpy(row + 2 * x, &v, 2);
-          break;
-        }
-        case 24:
-          row[3 * x] = BlueOf(c);
-          row[3 * x + 1] = GreenOf(c);
-          row[3 * x + 2] = RedOf(c);
-          break;
-        default: {
-          const uint32_t v = PackMasked(c, f.masks);
-          std::memcpy(row + 4 * x, &v, 4);
-          break;
-        }
-      }
-    }
-  }
-  return dib;
-}
+using test::DibFormat;
+using test::Grid;
+using test::MakeDib;
+using test::Stride;
+using test::TestDib;
+constexpr const auto& kFormats = test::kDibFormats;
 
 std::vector<Colour> Picture() { return {kPicture.begin(), kPicture.end()}; }
-
-// A w x h grid of distinct colours.
-std::vector<Colour> Grid(int w, int h) {
-  std::vector<Colour> p;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) p.push_back(Rgb(static_cast<uint8_t>(40 * x + 8), static_cast<uint8_t>(40 * y + 8), 72));
-  }
-  return p;
-}
 
 const DibFormat k24 = kFormats[4];
 
@@ -418,6 +339,34 @@ TEST_F(FakeGraphicsTest, TextIsDrawnInBlocksOfTheCellAndLogged) {
   canvas.SetFont("Arial", 16, true);
   EXPECT_EQ(canvas.TextExtent("ab").cx, 22);
 }
+
+// ---- The canvas contract, on every true-colour format of the fake's surfaces --------------------
+
+class FakeContractSurface : public test::ContractSurface {
+ public:
+  FakeContractSurface(int format, int32_t w, int32_t h, Colour background)
+      : bitmap_(graphics_.MakeBitmap(w, h, format)) {
+    bitmap_->Surface().Fill(background);
+  }
+  Canvas& GetCanvas() override { return bitmap_->GetCanvas(); }
+  Colour PixelAt(int32_t x, int32_t y) override { return bitmap_->PixelAt(x, y); }
+
+ private:
+  FakeGraphics graphics_;
+  std::unique_ptr<FakeBitmap> bitmap_;
+};
+
+std::vector<test::ContractTarget> FakeTargets() {
+  std::vector<test::ContractTarget> targets;
+  for (const auto& [name, format] : {std::pair{"fake15", 15}, {"fake16", 16}, {"fake24", 24}, {"fake32", 32}}) {
+    targets.push_back({name, [format](int32_t w, int32_t h, Colour background) {
+                         return std::make_unique<FakeContractSurface>(format, w, h, background);
+                       }});
+  }
+  return targets;
+}
+
+VELMORA_CANVAS_CONTRACT(Fake, FakeTargets());
 
 }  // namespace
 }  // namespace velmora::fake

@@ -7,11 +7,6 @@
 
 namespace velmora::dib {
 
-int32_t RowBytes(int32_t width, int32_t bits) {
-  const int32_t bytes = std::abs(width) * ((bits + 7) / 8);
-  return (bytes + 3) & ~3;
-}
-
 uint32_t Load(const uint8_t* p, int32_t bytes) {
   uint32_t v = 0;
   for (int32_t i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
@@ -58,7 +53,7 @@ Rows Whole(const DibInfo& info, const void* rows) {
   dib.width = info.header.width;
   dib.height = std::abs(info.header.height);
   dib.topDown = info.header.height < 0;
-  dib.stride = RowBytes(dib.width, info.header.bitCount);
+  dib.stride = DibRowBytes(dib.width, info.header.bitCount, 4);
   dib.rows = static_cast<const uint8_t*>(rows);
   dib.firstScan = 0;
   dib.lines = dib.height;

@@ -15,9 +15,6 @@
 
 namespace velmora::dib {
 
-// Bytes of one 4-byte aligned row.
-int32_t RowBytes(int32_t width, int32_t bits);
-
 // A little-endian value of 1 to 4 bytes.
 uint32_t Load(const uint8_t* p, int32_t bytes);
 

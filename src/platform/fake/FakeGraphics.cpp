@@ -7,14 +7,10 @@
 #include <unordered_map>
 
 #include "platform/common/DibRows.h"
+#include "platform/common/SurfaceRows.h"
 
 namespace velmora::fake {
 namespace {
-
-int32_t AlignedRow(int32_t width, int32_t bits, int32_t alignment) {
-  const int32_t bytes = std::abs(width) * ((bits + 7) / 8);
-  return (bytes + alignment - 1) & ~(alignment - 1);
-}
 
 bool KnownFormat(int32_t format) {
   return format == 8 || format == 15 || format == 16 || format == 24 || format == 32;
@@ -190,18 +186,10 @@ void FakeSurface::Resize(int32_t width, int32_t height) {
   height = std::max(height, 0);
   // The same size keeps every pixel: nothing to move.
   if (width == width_ && height == height_ && !pixels_.empty()) return;
-  const int32_t stride = AlignedRow(width, format_, 4);
-  std::vector<uint8_t> pixels(static_cast<size_t>(stride) * height, 0);
-  const int32_t keepRows = std::min(height, height_);
-  const int32_t keepBytes = std::min(width, width_) * BytesPerPixel();
-  for (int32_t y = 0; y < keepRows; ++y) {
-    // Row y from the top lies at scan height - 1 - y of each block.
-    std::memcpy(pixels.data() + static_cast<size_t>(height - 1 - y) * stride, Row(y), static_cast<size_t>(keepBytes));
-  }
-  pixels_ = std::move(pixels);
+  pixels_ = surface::Resized(pixels_, width_, height_, width, height, format_);
   width_ = width;
   height_ = height;
-  stride_ = stride;
+  stride_ = DibRowBytes(width, format_, 4);
 }
 
 uint8_t* FakeSurface::Row(int32_t y) { return pixels_.data() + static_cast<size_t>(height_ - 1 - y) * stride_; }
@@ -303,26 +291,25 @@ void FakeCanvas::CopyRect(const Rect& dst, velmora::Canvas& src, const Rect& src
   graphics_.calls.push_back("CopyRect");
   auto* from = dynamic_cast<FakeCanvas*>(&src);
   if (from == nullptr) return;
-  const int32_t dw = dst.right - dst.left;
-  const int32_t dh = dst.bottom - dst.top;
-  const int32_t sw = srcRect.right - srcRect.left;
-  const int32_t sh = srcRect.bottom - srcRect.top;
-  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+  const surface::Stretch stretch(dst, srcRect);
+  if (stretch.Empty()) return;
   // Read everything first: source and destination may be the same surface.
   const FakeSurface& s = from->Surface();
   const ColourTable sourceTable = s.LookupTable();
-  std::vector<std::optional<Colour>> block(static_cast<size_t>(dw) * dh);
-  for (int32_t j = 0; j < dh; ++j) {
-    const int32_t sy = srcRect.top + static_cast<int32_t>(int64_t{j} * sh / dh);
-    for (int32_t i = 0; i < dw; ++i) {
-      const int32_t sx = srcRect.left + static_cast<int32_t>(int64_t{i} * sw / dw);
-      if (s.Contains(sx, sy)) block[static_cast<size_t>(j) * dw + i] = s.Decode(s.RawPixel(sx, sy), sourceTable);
+  std::vector<std::optional<Colour>> block(static_cast<size_t>(stretch.dw) * stretch.dh);
+  for (int32_t j = 0; j < stretch.dh; ++j) {
+    const int32_t sy = stretch.SourceY(j);
+    for (int32_t i = 0; i < stretch.dw; ++i) {
+      const int32_t sx = stretch.SourceX(i);
+      if (s.Contains(sx, sy)) {
+        block[static_cast<size_t>(j) * stretch.dw + i] = s.Decode(s.RawPixel(sx, sy), sourceTable);
+      }
     }
   }
   Encoder encode(surface_);
-  for (int32_t j = 0; j < dh; ++j) {
-    for (int32_t i = 0; i < dw; ++i) {
-      const auto& c = block[static_cast<size_t>(j) * dw + i];
+  for (int32_t j = 0; j < stretch.dh; ++j) {
+    for (int32_t i = 0; i < stretch.dw; ++i) {
+      const auto& c = block[static_cast<size_t>(j) * stretch.dw + i];
       if (c) surface_.SetRawPixel(dst.left + i, dst.top + j, encode(*c));
     }
   }
@@ -331,10 +318,7 @@ void FakeCanvas::CopyRect(const Rect& dst, velmora::Canvas& src, const Rect& src
 void FakeCanvas::Draw(int32_t x, int32_t y, Bitmap& bitmap) {
   graphics_.calls.push_back("Draw");
   auto* from = dynamic_cast<FakeBitmap*>(&bitmap);
-  if (from == nullptr || from->Empty()) return;
-  const int32_t w = from->Width();
-  const int32_t h = from->Height();
-  CopyRect(Rect{x, y, x + w, y + h}, from->GetCanvas(), Rect{0, 0, w, h});
+  if (from != nullptr) surface::DrawWhole(*this, x, y, *from);
 }
 
 void FakeCanvas::SetFont(const std::string& name, int32_t cellHeight, bool bold) {
@@ -376,16 +360,13 @@ int32_t FakeCanvas::DrawDib(int32_t x, int32_t y, int32_t width, int32_t height,
   call.startScan = startScan;
   call.numScans = numScans;
 
-  const int32_t fullHeight = std::abs(info.header.height);
-  if (!graphics_.drawDibFails && dib::Usable(info, rows, use) && startScan >= 0 && numScans > 0 &&
-      startScan < fullHeight) {
-    const dib::Rows dib = dib::Band(info, rows, startScan, numScans);
-    // srcY is the bottom edge of the source block counted from the bottom row.
-    const int32_t top = fullHeight - srcY - height;
+  surface::DibSource source;
+  if (!graphics_.drawDibFails &&
+      surface::DrawDibSource(info, rows, use, srcY, height, startScan, numScans, source)) {
     auto selected = graphics_.palettes.find(selected_);
-    DrawDibBlock(surface_, x, y, width, height, srcX, top, dib, info, use,
+    DrawDibBlock(surface_, x, y, width, height, srcX, source.top, source.rows, info, use,
                  selected == graphics_.palettes.end() ? nullptr : &selected->second);
-    call.result = dib.lines;
+    call.result = source.rows.lines;
   }
   graphics_.dibDraws.push_back(call);
   return call.result;
@@ -436,8 +417,7 @@ FakeBitmap::FakeBitmap(FakeGraphics& graphics, int32_t format, int32_t width, in
 
 int32_t FakeBitmap::WidthBytes() const {
   if (dibSection_) return surface_.Stride();
-  const int32_t bits = surface_.ReportedBits();
-  return (surface_.Width() * bits + 15) / 16 * 2;
+  return DibRowBytes(surface_.Width(), surface_.ReportedBits(), 2);
 }
 
 void FakeBitmap::SetWidth(int32_t width) { surface_.Resize(width, surface_.Height()); }
@@ -486,19 +466,11 @@ int32_t FakeBitmap::ReadDibRows(int32_t lines, void* dst, DibInfo& info) {
   if (bits == 8 && surface_.Format() != 8) return 0;
   if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return 0;
 
-  const int32_t n = std::min(lines, surface_.Height());
-  if (n <= 0) return 0;
   uint32_t masks[3] = {0, 0, 0};
   if (bitfields) std::memcpy(masks, info.colours, sizeof masks);
   const ColourTable table = surface_.LookupTable();
-  const int32_t stride = AlignedRow(surface_.Width(), bits, 4);
   const int32_t bytes = (bits + 7) / 8;
-  auto* out = static_cast<uint8_t*>(dst);
-  for (int32_t i = 0; i < n; ++i) {
-    // Bottom-up rows start with the bottom row, top-down ones with the top row.
-    const int32_t y = h.height < 0 ? i : surface_.Height() - 1 - i;
-    uint8_t* row = out + static_cast<size_t>(i) * stride;
-    std::memset(row, 0, static_cast<size_t>(stride));
+  const auto fill = [&](uint8_t* row, int32_t y) {
     for (int32_t x = 0; x < surface_.Width(); ++x) {
       const uint32_t raw = surface_.RawPixel(x, y);
       const Colour c = surface_.Decode(raw, table);
@@ -528,8 +500,9 @@ int32_t FakeBitmap::ReadDibRows(int32_t lines, void* dst, DibInfo& info) {
       }
       Store(row + static_cast<ptrdiff_t>(x) * bytes, bytes, v);
     }
-  }
-  if (bits == 8) std::memcpy(info.colours, table.data(), sizeof info.colours);
+  };
+  const int32_t n = surface::WriteDibRows(h, surface_.Width(), surface_.Height(), lines, dst, fill);
+  if (n > 0 && bits == 8) std::memcpy(info.colours, table.data(), sizeof info.colours);
   return n;
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/common/DibRows.h"
+#include "platform/common/SurfaceRows.h"
 
 namespace velmora::x11 {
 namespace {
@@ -158,11 +159,8 @@ void PixelCanvas::FillRect(const Rect& r, Colour c) {
 void PixelCanvas::CopyRect(const Rect& dst, velmora::Canvas& src, const Rect& srcRect) {
   auto* from = dynamic_cast<PixelCanvas*>(&src);
   if (from == nullptr) return;
-  const int32_t dw = dst.right - dst.left;
-  const int32_t dh = dst.bottom - dst.top;
-  const int32_t sw = srcRect.right - srcRect.left;
-  const int32_t sh = srcRect.bottom - srcRect.top;
-  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+  const surface::Stretch stretch(dst, srcRect);
+  if (stretch.Empty()) return;
   const PixelSurface& s = from->Surface();
   const PixelSurface& d = surface_;
   // A copy within one block reads everything first.
@@ -176,11 +174,11 @@ void PixelCanvas::CopyRect(const Rect& dst, velmora::Canvas& src, const Rect& sr
     source = PixelSurface{saved.data(), static_cast<ptrdiff_t>(s.width) * 4, s.width, s.height};
   }
   Rect drawn{};
-  if (dw == sw && dh == sh) {
+  if (stretch.Plain()) {
     const int32_t i0 = std::max({0, -dst.left, -srcRect.left});
-    const int32_t i1 = std::min({dw, d.width - dst.left, source.width - srcRect.left});
+    const int32_t i1 = std::min({stretch.dw, d.width - dst.left, source.width - srcRect.left});
     if (i0 >= i1) return;
-    for (int32_t j = 0; j < dh; ++j) {
+    for (int32_t j = 0; j < stretch.dh; ++j) {
       const int32_t sy = srcRect.top + j;
       const int32_t dy = dst.top + j;
       if (sy < 0 || sy >= source.height || dy < 0 || dy >= d.height) continue;
@@ -190,13 +188,13 @@ void PixelCanvas::CopyRect(const Rect& dst, velmora::Canvas& src, const Rect& sr
     drawn = Intersect(Rect{dst.left + i0, dst.top, dst.left + i1, dst.bottom}, ClipRect());
   } else {
     // Stretched: the nearest source pixel, as a plain stretching copy does.
-    for (int32_t j = 0; j < dh; ++j) {
+    for (int32_t j = 0; j < stretch.dh; ++j) {
       const int32_t dy = dst.top + j;
-      const int32_t sy = srcRect.top + static_cast<int32_t>(int64_t{j} * sh / dh);
+      const int32_t sy = stretch.SourceY(j);
       if (dy < 0 || dy >= d.height || sy < 0 || sy >= source.height) continue;
-      for (int32_t i = 0; i < dw; ++i) {
+      for (int32_t i = 0; i < stretch.dw; ++i) {
         const int32_t dx = dst.left + i;
-        const int32_t sx = srcRect.left + static_cast<int32_t>(int64_t{i} * sw / dw);
+        const int32_t sx = stretch.SourceX(i);
         if (dx < 0 || dx >= d.width || sx < 0 || sx >= source.width) continue;
         std::memcpy(d.Row(dy) + static_cast<ptrdiff_t>(dx) * 4, source.Row(sy) + static_cast<ptrdiff_t>(sx) * 4, 4);
       }
@@ -208,10 +206,7 @@ void PixelCanvas::CopyRect(const Rect& dst, velmora::Canvas& src, const Rect& sr
 
 void PixelCanvas::Draw(int32_t x, int32_t y, Bitmap& bitmap) {
   auto* from = dynamic_cast<PixelBitmap*>(&bitmap);
-  if (from == nullptr || from->Empty()) return;
-  const int32_t w = from->Width();
-  const int32_t h = from->Height();
-  CopyRect(Rect{x, y, x + w, y + h}, from->Canvas(), Rect{0, 0, w, h});
+  if (from != nullptr) surface::DrawWhole(*this, x, y, *from);
 }
 
 void PixelCanvas::SetFont(const std::string& name, int32_t cellHeight, bool bold) {
@@ -272,14 +267,11 @@ void PixelCanvas::TextOut(int32_t x, int32_t y, const std::string& text, Colour 
 int32_t PixelCanvas::DrawDib(int32_t x, int32_t y, int32_t width, int32_t height, int32_t srcX, int32_t srcY,
                              int32_t startScan, int32_t numScans, const void* rows, const DibInfo& info,
                              DibColourUse use) {
-  const int32_t fullHeight = std::abs(info.header.height);
-  if (!dib::Usable(info, rows, use) || startScan < 0 || numScans <= 0 || startScan >= fullHeight) return 0;
-  const dib::Rows band = dib::Band(info, rows, startScan, numScans);
-  // srcY is the bottom edge of the source block counted from the bottom row.
-  const int32_t top = fullHeight - srcY - height;
-  const Rect drawn = DrawBlock(surface_, x, y, width, height, srcX, top, band, info, use);
+  surface::DibSource source;
+  if (!surface::DrawDibSource(info, rows, use, srcY, height, startScan, numScans, source)) return 0;
+  const Rect drawn = DrawBlock(surface_, x, y, width, height, srcX, source.top, source.rows, info, use);
   if (!IsEmpty(drawn)) Changed(drawn);
-  return band.lines;
+  return source.rows.lines;
 }
 
 bool PixelCanvas::DrawDibIndirect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t left, int32_t top,
@@ -298,18 +290,10 @@ void PixelBitmap::Resize(int32_t width, int32_t height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == width_ && height == height_) return;
-  const size_t stride = static_cast<size_t>(width) * 4;
-  std::vector<uint8_t> pixels(stride * static_cast<size_t>(height), 0);
-  const int32_t keepRows = std::min(height, height_);
-  const size_t keepBytes = static_cast<size_t>(std::min(width, width_)) * 4;
-  const PixelSurface old = canvas_.Surface();
-  for (int32_t y = 0; y < keepRows; ++y) {
-    // Row y from the top lies at scan height - 1 - y of a bottom-up block.
-    std::memcpy(pixels.data() + static_cast<size_t>(height - 1 - y) * stride, old.Row(y), keepBytes);
-  }
-  pixels_ = std::move(pixels);
+  pixels_ = surface::Resized(pixels_, width_, height_, width, height, 32);
   width_ = width;
   height_ = height;
+  const auto stride = static_cast<size_t>(DibRowBytes(width, 32, 4));
   PixelSurface s;
   s.width = width;
   s.height = height;
@@ -348,20 +332,11 @@ int32_t PixelBitmap::ReadDibRows(int32_t lines, void* dst, DibInfo& info) {
   const DibHeader& h = info.header;
   if (Empty() || dst == nullptr || h.width != width_ || h.compression != kBiRgb) return 0;
   if (h.bitCount != 24 && h.bitCount != 32) return 0;
-  const int32_t n = std::min(lines, height_);
-  if (n <= 0) return 0;
-  const int32_t stride = dib::RowBytes(width_, h.bitCount);
   const int32_t bytes = h.bitCount / 8;
-  auto* out = static_cast<uint8_t*>(dst);
-  for (int32_t i = 0; i < n; ++i) {
-    // Bottom-up rows start with the bottom row, top-down ones with the top row.
-    const int32_t y = h.height < 0 ? i : height_ - 1 - i;
+  return surface::WriteDibRows(h, width_, height_, lines, dst, [&](uint8_t* row, int32_t y) {
     const uint8_t* from = canvas_.Surface().Row(y);
-    uint8_t* row = out + static_cast<size_t>(i) * stride;
-    std::memset(row, 0, static_cast<size_t>(stride));
     for (int32_t x = 0; x < width_; ++x) std::memcpy(row + static_cast<ptrdiff_t>(x) * bytes, from + 4 * x, 3);
-  }
-  return n;
+  });
 }
 
 // ---- PixelGraphics -------------------------------------------------------------------------

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "DibTestSupport.h"
 #include "TestSupport.h"
+#include "platform/CanvasContract.h"
 #include "image/ImgBasic.h"
 #include "platform/fake/FakeGraphics.h"
 #include "platform/x11/PixelGraphics.h"
@@ -20,83 +22,15 @@ namespace {
 constexpr int32_t kDepth = 24;
 const Colour kBackground = Rgb(1, 2, 3);
 
-struct DibFormat {
-  const char* name;
-  int bits;
-  uint32_t compression;
-  std::array<uint32_t, 3> masks;  // how the test packs the pixels of 16 and 32 bits
-};
-
-const DibFormat kFormats[] = {
-    {"8 bits through the colour table", 8, kBiRgb, {}},
-    {"16 bits plain, read as 5-5-5", 16, kBiRgb, {0x7C00, 0x03E0, 0x001F}},
-    {"16 bits with 5-6-5 masks", 16, kBiBitfields, {0xF800, 0x07E0, 0x001F}},
-    {"24 bits", 24, kBiRgb, {}},
-    {"32 bits plain", 32, kBiRgb, {0xFF0000, 0x00FF00, 0x0000FF}},
-    {"32 bits with masks", 32, kBiBitfields, {0xFF0000, 0x00FF00, 0x0000FF}},
-};
-
-int Stride(int width, int bits) { return (width * (bits / 8) + 3) & ~3; }
-
-uint32_t PackMasked(Colour c, const std::array<uint32_t, 3>& masks) {
-  const uint8_t channel[3] = {RedOf(c), GreenOf(c), BlueOf(c)};
-  uint32_t v = 0;
-  for (int k = 0; k < 3; ++k) {
-    const int shift = std::countr_zero(masks[k]);
-    const int width = std::popcount(masks[k]);
-    v |= (uint32_t{channel[k]} >> (8 - width)) << shift;
-  }
-  return v;
-}
-
-struct TestDib {
-  DibInfo info{};
-  std::vector<uint8_t> rows;
-};
+using test::DibFormat;
+using test::Stride;
+using test::TestDib;
+constexpr const auto& kFormats = test::kDibFormats;
 
 // A w x h DIB of distinct colours (multiples of 8, so that 5 and 6 bits hold them), the fill
 // bytes at row ends set, in the given format and row order.
 TestDib MakeDib(int w, int h, const DibFormat& f, bool topDown) {
-  TestDib dib;
-  dib.info.header.width = w;
-  dib.info.header.height = topDown ? -h : h;
-  dib.info.header.bitCount = static_cast<uint16_t>(f.bits);
-  dib.info.header.compression = f.compression;
-  if (f.compression == kBiBitfields) std::memcpy(dib.info.colours, f.masks.data(), 12);
-  const int stride = Stride(w, f.bits);
-  dib.rows.assign(static_cast<size_t>(stride) * h, 0xCD);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = dib.rows.data() + static_cast<size_t>(topDown ? y : h - 1 - y) * stride;
-    for (int x = 0; x < w; ++x) {
-      const int k = y * w + x;
-      const Colour c = Rgb(static_cast<uint8_t>(8 * (k % 32)), static_cast<uint8_t>(248 - 8 * (y % 31)),
-                           static_cast<uint8_t>(8 * ((x * 7) % 32)));
-      switch (f.bits) {
-        case 8: {
-          const RgbQuad q{BlueOf(c), GreenOf(c), RedOf(c), 0};
-          std::memcpy(dib.info.colours + 4 * (k % 256), &q, 4);
-          row[x] = static_cast<uint8_t>(k % 256);
-          break;
-        }
-        case 16: {
-          const auto v = static_cast<uint16_t>(PackMasked(c, f.masks));
-          std::memcpy(row + 2 * x, &v, 2);
-          break;
-        }
-        case 24:
-          row[3 * x] = BlueOf(c);
-          row[3 * x + 1] = GreenOf(c);
-          row[3 * x + 2] = RedOf(c);
-          break;
-        default: {
-          const uint32_t v = PackMasked(c, f.masks);
-          std::memcpy(row + 4 * x, &v, 4);
-          break;
-        }
-      }
-    }
-  }
-  return dib;
+  return test::MakeDib(test::DibPattern(w, h), w, h, f, topDown);
 }
 
 class PixelGraphicsTest : public test::PlatformTest {
@@ -124,20 +58,8 @@ class PixelGraphicsTest : public test::PlatformTest {
   }
 };
 
-// One DrawDib call: destination, source corner, scan band.
-struct DrawCase {
-  const char* name;
-  int x, y, w, h, srcX, srcY, startScan, numScans;
-};
-
-const DrawCase kDraws[] = {
-    {"the whole DIB at the origin", 0, 0, 7, 5, 0, 0, 0, 5},
-    {"moved inside the target", 2, 1, 7, 5, 0, 0, 0, 5},
-    {"a block whose bottom edge is a row above the DIB's bottom", 0, 0, 3, 2, 1, 1, 0, 5},
-    {"clipped at every edge of the target", -2, -1, 7, 5, 0, 0, 0, 5},
-    {"reaching beyond the DIB", 3, 3, 9, 9, 0, 0, 0, 5},
-    {"a band of scans 1 and 2", 0, 0, 7, 5, 0, 0, 1, 2},
-};
+using test::DrawCase;
+constexpr const auto& kDraws = test::kDibDraws;
 
 TEST_F(PixelGraphicsTest, DibsAreDecodedAsTheReferenceDecodesThem) {
   for (const DibFormat& f : kFormats) {
@@ -163,7 +85,7 @@ TEST_F(PixelGraphicsTest, DibsAreDecodedAsTheReferenceDecodesThem) {
 TEST_F(PixelGraphicsTest, TheIndirectWayCountsTheSourceCornerFromTheTop) {
   for (const bool topDown : {false, true}) {
     SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
-    const TestDib dib = MakeDib(7, 5, kFormats[3], topDown);
+    const TestDib dib = MakeDib(7, 5, test::kDib24, topDown);
     auto got = Bitmap(8, 6);
     auto want = Reference(8, 6);
     EXPECT_TRUE(got->GetCanvas().DrawDibIndirect(1, 1, 4, 3, 2, 1, dib.rows.data(), dib.info, DibColourUse::Rgb));
@@ -173,7 +95,7 @@ TEST_F(PixelGraphicsTest, TheIndirectWayCountsTheSourceCornerFromTheTop) {
 }
 
 TEST_F(PixelGraphicsTest, UnusableDibsDrawNothing) {
-  TestDib dib = MakeDib(3, 2, kFormats[3], false);
+  TestDib dib = MakeDib(3, 2, test::kDib24, false);
   auto b = Bitmap(4, 4);
   DibInfo bad = dib.info;
   bad.header.bitCount = 4;
@@ -275,19 +197,7 @@ TEST_F(PixelGraphicsTest, ResizingKeepsTheTopLeftContent) {
 }
 
 TEST_F(PixelGraphicsTest, CopiesAreClippedAndStretchedLikeTheReference) {
-  struct CopyCase {
-    const char* name;
-    Rect dst, src;
-  };
-  const CopyCase cases[] = {
-      {"the same size", {1, 1, 3, 3}, {0, 0, 2, 2}},
-      {"a source partly outside", {0, 0, 3, 3}, {1, 0, 4, 3}},
-      {"a destination partly outside", {-1, 2, 2, 5}, {0, 0, 3, 3}},
-      {"stretched to twice the size", {0, 0, 6, 4}, {0, 0, 3, 2}},
-      {"shrunk", {0, 0, 2, 1}, {0, 0, 3, 2}},
-      {"nothing", {2, 2, 2, 4}, {0, 0, 3, 2}},
-  };
-  for (const CopyCase& c : cases) {
+  for (const test::CopyCase& c : test::kCopies) {
     SCOPED_TRACE(c.name);
     auto source = ThreeByTwo();
     auto reference = platform.graphics.MakeBitmap(3, 2, 32);
@@ -400,6 +310,47 @@ TEST_F(PixelGraphicsTest, TextAtTheEdgeIsClipped) {
   }
   EXPECT_TRUE(any);
 }
+
+// ---- The canvas contract, on a bitmap's bottom-up block and the screen's top-down one -----------
+
+class BitmapContractSurface : public test::ContractSurface {
+ public:
+  BitmapContractSurface(int32_t w, int32_t h, Colour background) : bitmap_(kDepth) {
+    bitmap_.SetWidth(w);
+    bitmap_.SetHeight(h);
+    bitmap_.GetCanvas().FillRect(Rect{0, 0, w, h}, background);
+  }
+  Canvas& GetCanvas() override { return bitmap_.GetCanvas(); }
+  Colour PixelAt(int32_t x, int32_t y) override { return bitmap_.Canvas().PixelAt(x, y); }
+
+ private:
+  PixelBitmap bitmap_;
+};
+
+class TopDownContractSurface : public test::ContractSurface {
+ public:
+  TopDownContractSurface(int32_t w, int32_t h, Colour background) : canvas_(w, h) {
+    canvas_.FillRect(Rect{0, 0, w, h}, background);
+  }
+  Canvas& GetCanvas() override { return canvas_; }
+  Colour PixelAt(int32_t x, int32_t y) override { return canvas_.PixelAt(x, y); }
+
+ private:
+  TopDownCanvas canvas_;
+};
+
+std::vector<test::ContractTarget> PixelTargets() {
+  return {
+      {"bitmap", [](int32_t w, int32_t h, Colour background) {
+         return std::make_unique<BitmapContractSurface>(w, h, background);
+       }},
+      {"topdown", [](int32_t w, int32_t h, Colour background) {
+         return std::make_unique<TopDownContractSurface>(w, h, background);
+       }},
+  };
+}
+
+VELMORA_CANVAS_CONTRACT(X11, PixelTargets());
 
 }  // namespace
 }  // namespace velmora::x11
