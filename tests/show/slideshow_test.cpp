@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -333,6 +334,25 @@ TEST_F(ShowTest, EscDuringADecodeOpensTheMenuOnceThePictureIsShown) {
   EXPECT_EQ(menus, 1);
   EXPECT_EQ(menuWidth, 48);  // the new picture, fitted
   EXPECT_GE(platform.gui.repaints, 2);  // its wipe began
+  EXPECT_EQ(MemCount(), 0);
+}
+
+TEST_F(ShowTest, PicturesThatVanishAfterTheListingAreSkippedLikeBadOnes) {
+  // A folder on a network mount that went away, or files deleted while the show runs.
+  test::WriteFlatJpeg(dir.File("a.jpg"), 16, 16, 0, 200, 0);
+  test::WriteFlatJpeg(dir.File("b.jpg"), 16, 16, 0, 0, 200);
+  test::WriteFlatJpeg(dir.File("c.jpg"), 16, 16, 200, 0, 0);
+  Colour first{};
+  platform.gui.onRepaint = [&](fake::FakeSurface&) {
+    if (platform.gui.repaints != 2) return;  // the first frame of the first picture
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) std::remove(dir.File(name).c_str());
+  };
+  sys.At(5000, [&] { first = Screen(20, 10); });  // after either wipe
+  platform.input.HoldKey(30, 9000, 500);
+  EXPECT_NO_THROW(RunSlideShow(info));
+  EXPECT_GE(sys.nowMs, 9000u);  // the show went on until the key
+  EXPECT_NE(first, Rgb(0, 0, 0));
+  EXPECT_EQ(Screen(20, 10), first);  // the first picture stayed
   EXPECT_EQ(MemCount(), 0);
 }
 
