@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/Gui.h"
-#include "platform/x11/PixelGraphics.h"
+#include "platform/x11/X11Graphics.h"
 
 class QWidget;
 

@@ -18,7 +18,7 @@
 #include "platform/common/WorkArea.h"
 #include "platform/x11/GuiState.h"
 #include "platform/x11/InputGate.h"
-#include "platform/x11/PixelGraphics.h"
+#include "platform/x11/X11Graphics.h"
 #include "platform/x11/PlainBox.h"
 #include "platform/x11/Ready.h"
 #include "platform/x11/X11Form.h"
@@ -116,7 +116,7 @@ class X11PopupMenu : public PopupMenu {
 
 // ---- The GUI port ------------------------------------------------------------------------------
 
-X11Gui::X11Gui(PixelGraphics& graphics, XConnection& x)
+X11Gui::X11Gui(X11Graphics& graphics, XConnection& x)
     : graphics_(graphics), x_(x), state_(std::make_unique<GuiState>()) {
   state_->qtPaints = graphics_.ScreenDepth() >= kLeastQtDepth;
   gate_ = std::make_unique<InputGate>(*state_, x_);

@@ -23,14 +23,14 @@ class QWidget;
 namespace velmora::x11 {
 
 class InputGate;
-class PixelGraphics;
+class X11Graphics;
 class X11Form;
 class XConnection;
 struct GuiState;
 
 class X11Gui : public GuiPort {
  public:
-  X11Gui(PixelGraphics& graphics, XConnection& x);
+  X11Gui(X11Graphics& graphics, XConnection& x);
   ~X11Gui() override;
   X11Gui(const X11Gui&) = delete;
   X11Gui& operator=(const X11Gui&) = delete;
@@ -81,7 +81,7 @@ class X11Gui : public GuiPort {
   int32_t ShowBox(QWidget* parent, const std::string& text, const std::string& caption, uint32_t flags);
   void DrainX();
 
-  PixelGraphics& graphics_;
+  X11Graphics& graphics_;
   XConnection& x_;
   std::unique_ptr<GuiState> state_;
   std::unique_ptr<InputGate> gate_;

@@ -9,7 +9,7 @@
 
 #include "platform/Platform.h"
 #include "platform/posix/LinuxSystem.h"
-#include "platform/x11/PixelGraphics.h"
+#include "platform/x11/X11Graphics.h"
 #include "platform/x11/X11Gui.h"
 #include "platform/x11/X11Input.h"
 #include "platform/x11/XConnection.h"
@@ -26,7 +26,7 @@ class X11Platform {
 
   linux_port::LinuxSystem system;
   XConnection x;
-  PixelGraphics graphics;
+  X11Graphics graphics;
   X11Input input;
   X11Gui gui;
 

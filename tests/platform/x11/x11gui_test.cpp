@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/PixelGraphics.h"
+#include "platform/x11/X11Graphics.h"
 #include "platform/x11/X11Gui.h"
 #include "platform/x11/XConnection.h"
 
@@ -64,7 +64,7 @@ class Shell : public MainFormEvents {
 class X11GuiTest : public ::testing::Test {
  protected:
   XConnection x;  // no display here: every query answers "none"
-  PixelGraphics graphics{24};
+  X11Graphics graphics{24};
   X11Gui gui{graphics, x};
   Shell shell{gui};
 

@@ -123,10 +123,10 @@ class PixelBitmap : public Bitmap {
   PixelCanvas canvas_;
 };
 
-class PixelGraphics : public GraphicsPort {
+class X11Graphics : public GraphicsPort {
  public:
   // The bits per pixel every canvas reports: the X screen's depth.
-  explicit PixelGraphics(int32_t screenDepth) : screenDepth_(screenDepth) {}
+  explicit X11Graphics(int32_t screenDepth) : screenDepth_(screenDepth) {}
   int32_t ScreenDepth() const { return screenDepth_; }
 
   std::unique_ptr<Bitmap> CreateBitmap() override;

@@ -1,4 +1,4 @@
-#include "platform/x11/PixelGraphics.h"
+#include "platform/x11/X11Graphics.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -339,8 +339,8 @@ int32_t PixelBitmap::ReadDibRows(int32_t lines, void* dst, DibInfo& info) {
   });
 }
 
-// ---- PixelGraphics -------------------------------------------------------------------------
+// ---- X11Graphics -------------------------------------------------------------------------
 
-std::unique_ptr<Bitmap> PixelGraphics::CreateBitmap() { return std::make_unique<PixelBitmap>(screenDepth_); }
+std::unique_ptr<Bitmap> X11Graphics::CreateBitmap() { return std::make_unique<PixelBitmap>(screenDepth_); }
 
 }  // namespace velmora::x11

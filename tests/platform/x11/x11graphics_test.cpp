@@ -14,7 +14,7 @@
 #include "platform/CanvasContract.h"
 #include "image/ImgBasic.h"
 #include "platform/fake/FakeGraphics.h"
-#include "platform/x11/PixelGraphics.h"
+#include "platform/x11/X11Graphics.h"
 
 namespace velmora::x11 {
 namespace {
@@ -33,9 +33,9 @@ TestDib MakeDib(int w, int h, const DibFormat& f, bool topDown) {
   return test::MakeDib(test::DibPattern(w, h), w, h, f, topDown);
 }
 
-class PixelGraphicsTest : public test::PlatformTest {
+class X11GraphicsTest : public test::PlatformTest {
  protected:
-  PixelGraphics graphics{kDepth};
+  X11Graphics graphics{kDepth};
 
   std::unique_ptr<PixelBitmap> Bitmap(int w, int h) {
     auto b = std::make_unique<PixelBitmap>(kDepth);
@@ -61,7 +61,7 @@ class PixelGraphicsTest : public test::PlatformTest {
 using test::DrawCase;
 constexpr const auto& kDraws = test::kDibDraws;
 
-TEST_F(PixelGraphicsTest, DibsAreDecodedAsTheReferenceDecodesThem) {
+TEST_F(X11GraphicsTest, DibsAreDecodedAsTheReferenceDecodesThem) {
   for (const DibFormat& f : kFormats) {
     for (const bool topDown : {false, true}) {
       for (const DrawCase& d : kDraws) {
@@ -82,7 +82,7 @@ TEST_F(PixelGraphicsTest, DibsAreDecodedAsTheReferenceDecodesThem) {
   }
 }
 
-TEST_F(PixelGraphicsTest, TheIndirectWayCountsTheSourceCornerFromTheTop) {
+TEST_F(X11GraphicsTest, TheIndirectWayCountsTheSourceCornerFromTheTop) {
   for (const bool topDown : {false, true}) {
     SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
     const TestDib dib = MakeDib(7, 5, test::kDib24, topDown);
@@ -94,7 +94,7 @@ TEST_F(PixelGraphicsTest, TheIndirectWayCountsTheSourceCornerFromTheTop) {
   }
 }
 
-TEST_F(PixelGraphicsTest, UnusableDibsDrawNothing) {
+TEST_F(X11GraphicsTest, UnusableDibsDrawNothing) {
   TestDib dib = MakeDib(3, 2, test::kDib24, false);
   auto b = Bitmap(4, 4);
   DibInfo bad = dib.info;
@@ -108,7 +108,7 @@ TEST_F(PixelGraphicsTest, UnusableDibsDrawNothing) {
   }
 }
 
-TEST_F(PixelGraphicsTest, ThereAreNoPaletteDevices) {
+TEST_F(X11GraphicsTest, ThereAreNoPaletteDevices) {
   auto b = graphics.CreateBitmap();
   EXPECT_FALSE(b->GetCanvas().HasPalette());
   EXPECT_EQ(b->GetCanvas().BitsPerPixel(), kDepth);
@@ -129,7 +129,7 @@ std::unique_ptr<PixelBitmap> ThreeByTwo() {
   return b;
 }
 
-TEST_F(PixelGraphicsTest, ABitmapHandsOutItsBottomUpRowsInPlace) {
+TEST_F(X11GraphicsTest, ABitmapHandsOutItsBottomUpRowsInPlace) {
   auto b = ThreeByTwo();
   BitmapShape shape;
   ASSERT_TRUE(b->Describe(shape));
@@ -154,7 +154,7 @@ TEST_F(PixelGraphicsTest, ABitmapHandsOutItsBottomUpRowsInPlace) {
   ImgFree(img);
 }
 
-TEST_F(PixelGraphicsTest, AnEmptyBitmapDescribesNothing) {
+TEST_F(X11GraphicsTest, AnEmptyBitmapDescribesNothing) {
   PixelBitmap b(kDepth);
   BitmapShape shape;
   EXPECT_TRUE(b.Empty());
@@ -163,7 +163,7 @@ TEST_F(PixelGraphicsTest, AnEmptyBitmapDescribesNothing) {
   EXPECT_TRUE(b.Empty());
 }
 
-TEST_F(PixelGraphicsTest, ReadingCopiesTheRowsInEitherOrder) {
+TEST_F(X11GraphicsTest, ReadingCopiesTheRowsInEitherOrder) {
   auto b = ThreeByTwo();
   uint8_t top[24] = {};
   EXPECT_EQ(b->ReadBits(24, top), 24);
@@ -184,7 +184,7 @@ TEST_F(PixelGraphicsTest, ReadingCopiesTheRowsInEitherOrder) {
   EXPECT_EQ(b->ReadDibRows(2, rows, info), 0);
 }
 
-TEST_F(PixelGraphicsTest, ResizingKeepsTheTopLeftContent) {
+TEST_F(X11GraphicsTest, ResizingKeepsTheTopLeftContent) {
   auto b = ThreeByTwo();
   b->SetWidth(4);
   b->SetHeight(3);
@@ -196,7 +196,7 @@ TEST_F(PixelGraphicsTest, ResizingKeepsTheTopLeftContent) {
   EXPECT_EQ(b->Canvas().PixelAt(0, 1), Rgb(255, 255, 255));
 }
 
-TEST_F(PixelGraphicsTest, CopiesAreClippedAndStretchedLikeTheReference) {
+TEST_F(X11GraphicsTest, CopiesAreClippedAndStretchedLikeTheReference) {
   for (const test::CopyCase& c : test::kCopies) {
     SCOPED_TRACE(c.name);
     auto source = ThreeByTwo();
@@ -225,7 +225,7 @@ class TopDownCanvas : public PixelCanvas {
   void Changed(const Rect& r) override { changed.push_back(r); }
 };
 
-TEST_F(PixelGraphicsTest, ACopyFromABitmapToTheScreenTurnsTheRowsAndReportsTheChange) {
+TEST_F(X11GraphicsTest, ACopyFromABitmapToTheScreenTurnsTheRowsAndReportsTheChange) {
   auto source = ThreeByTwo();
   TopDownCanvas screen(4, 3);
   screen.CopyRect(Rect{1, 0, 4, 1}, source->GetCanvas(), Rect{0, 1, 3, 2});
@@ -261,7 +261,7 @@ const CellCase kCells[] = {
     {64, 57, 1118},
 };
 
-TEST_F(PixelGraphicsTest, ACellHeightBecomesThePixelSizeThatFillsIt) {
+TEST_F(X11GraphicsTest, ACellHeightBecomesThePixelSizeThatFillsIt) {
   for (const CellCase& c : kCells) {
     SCOPED_TRACE(c.cell);
     const CellFont font("Arial", c.cell, true);
@@ -277,7 +277,7 @@ TEST_F(PixelGraphicsTest, ACellHeightBecomesThePixelSizeThatFillsIt) {
   }
 }
 
-TEST_F(PixelGraphicsTest, TextIsDrawnInItsColourWithinItsCellAndLeavesTheFourthByteZero) {
+TEST_F(X11GraphicsTest, TextIsDrawnInItsColourWithinItsCellAndLeavesTheFourthByteZero) {
   auto b = Bitmap(120, 40);
   Canvas& canvas = b->GetCanvas();
   canvas.SetFont("Arial", 16, true);
@@ -299,7 +299,7 @@ TEST_F(PixelGraphicsTest, TextIsDrawnInItsColourWithinItsCellAndLeavesTheFourthB
   for (int i = 0; i < 120 * 40; ++i) ASSERT_EQ(shape.bits[4 * i + 3], 0) << "pixel " << i;
 }
 
-TEST_F(PixelGraphicsTest, TextAtTheEdgeIsClipped) {
+TEST_F(X11GraphicsTest, TextAtTheEdgeIsClipped) {
   auto b = Bitmap(30, 10);
   b->GetCanvas().SetFont("Arial", 12, true);
   b->GetCanvas().TextOut(20, 5, "Velmora", Rgb(255, 255, 255));
