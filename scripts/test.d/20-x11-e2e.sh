@@ -2,7 +2,9 @@
 # End-to-end tests of the Linux desktop program (X11 adapter): the show, the extras menu, the
 # single-instance marker, the settings dialog, the preview, the invalid-folder message, 8-bit and
 # small screens and close requests, each under an Xvfb server of its own, driven from the
-# program's ready signals (VELMORA_READY_FILE).
+# program's ready signals (VELMORA_READY_FILE); and the timings of a key in a large photograph's
+# decode, a wipe and a hold, of a preview whose parent goes during the decode, and of a huge
+# folder's first picture, printed as "figure:" lines.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

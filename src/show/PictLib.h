@@ -52,6 +52,12 @@ class DecodeWatch {
   void* previousContext_;
 };
 
+// Told when a picture file's decode begins: its header is read and its size known, its rows
+// come next. For whoever drives the program from outside and waits for that moment; null (the
+// default) tells nobody. It must not throw.
+using DecodeStartProc = void (*)(int32_t width, int32_t height) noexcept;
+void SetDecodeStartNotice(DecodeStartProc notice);
+
 // The largest picture, in pixels, that a load accepts on this machine: its bitmap and the
 // working copies made while fitting it must fit comfortably in the physical memory.
 uint64_t MaxPicturePixels();

@@ -54,6 +54,8 @@ struct ScopedFile {
 // picture's size is known: it returns the first row and sets the stride, or null to give up.
 // The file is read as libjpeg asks for it: neither its size nor junk after the picture costs
 // memory.
+DecodeStartProc g_decodeStart = nullptr;
+
 template <typename RowsFor>
 bool DecodeJpegFile(const std::string& fileName, RowsFor&& rows, Orientation& orientation) {
   // Only regular files: a directory, a pipe or a device named *.jpg is skipped without
@@ -68,9 +70,10 @@ bool DecodeJpegFile(const std::string& fileName, RowsFor&& rows, Orientation& or
 
   jpeg::Decoder decoder;
   jpeg::Header header;
-  if (!decoder.ReadHeader(f.file, static_cast<uint64_t>(size), jpeg::PictureLimits(), header) || !decoder.Start()) {
-    return false;
-  }
+  if (!decoder.ReadHeader(f.file, static_cast<uint64_t>(size), jpeg::PictureLimits(), header)) return false;
+  // Start() already decodes every scan of a progressive file: the decode begins here.
+  if (g_decodeStart != nullptr) g_decodeStart(static_cast<int32_t>(header.width), static_cast<int32_t>(header.height));
+  if (!decoder.Start()) return false;
   orientation = header.orientation;
   size_t stride = 0;
   uint8_t* first = rows(static_cast<int32_t>(header.width), static_cast<int32_t>(header.height), stride);
@@ -177,6 +180,8 @@ DecodeWatch::~DecodeWatch() {
   g_abandon = previous_;
   g_abandonContext = previousContext_;
 }
+
+void SetDecodeStartNotice(DecodeStartProc notice) { g_decodeStart = notice; }
 
 namespace jpeg {
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "TestJpeg.h"
@@ -485,6 +486,35 @@ TEST_F(AppTest, PreviewDrawsAFittedPictureUntilTheParentGoes) {
   EXPECT_TRUE(platform.gui.formClosed);
   EXPECT_EQ(sys.nowMs, 3000u);
   EXPECT_EQ(PreviewBitmap, nullptr);
+}
+
+TEST_F(AppTest, PreviewWhoseParentGoesDuringTheDecodeEndsWithoutFinishingIt) {
+  // A picture large enough to decode in many row groups and scans.
+  test::WriteJpeg(data.File("big.jpg"), test::BusyRecipe(640, 480, true));
+  platform.gui.AddForeignWindow(1234, Rect{10, 10, 162, 122});
+  int watchQuestions = 0;
+  uint64_t destroyedAt = 0;
+  // The first question is the preview's size; every later one is the decode watch's: time
+  // passes between them, and the applet destroys the parent just before the second.
+  platform.gui.beforeGetWindowRect = [&](int32_t asked) {
+    if (asked == 0) return;
+    watchQuestions++;
+    sys.Advance(25);
+    if (watchQuestions == 2) {
+      destroyedAt = sys.nowMs;
+      platform.gui.DestroyForeignWindow(1234);
+    }
+  };
+  Run("velmora /p 1234");
+  // That question abandoned the decode: no more were asked, the rows never reached the bitmap,
+  // and the program ended without waiting any longer.
+  EXPECT_EQ(watchQuestions, 2);
+  EXPECT_EQ(std::count(platform.graphics.calls.begin(), platform.graphics.calls.end(), "DrawDib"), 0);
+  EXPECT_TRUE(platform.gui.formClosed);
+  EXPECT_EQ(sys.nowMs, destroyedAt);
+  EXPECT_EQ(platform.gui.previewPaints, 0);
+  EXPECT_EQ(PreviewBitmap, nullptr);
+  EXPECT_EQ(MemCount(), 0);
 }
 
 TEST_F(AppTest, PreviewOfAnEmptyFolderDrawsNothing) {

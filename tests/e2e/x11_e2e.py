@@ -8,8 +8,10 @@ The tests start and end every process they need.
 usage: x11_e2e.py BUILD_DIR [TEST_NAME ...]
 """
 
+import atexit
 import os
 import re
+import select
 import shutil
 import signal
 import struct
@@ -119,6 +121,87 @@ def make_jpeg(path, width, height, seed):
     os.remove(ppm)
 
 
+# ---- photographs ------------------------------------------------------------------------------
+
+# Real photography: the 2560 x 1600 pictures of Debian's plasma-workspace-wallpapers
+# (scripts/packages/x11.txt). Without the package, photo-like content is generated instead.
+WALLPAPERS = "/usr/share/wallpapers"
+MOSAIC = ("Autumn", "ColorfulCups", "Path", "BytheWater", "EveningGlow", "FallenLeaf")
+_photos = None
+
+
+def photo_folder():
+    """A folder kept for the whole run: the large photograph takes seconds to make."""
+    global _photos
+    if _photos is None:
+        _photos = tempfile.mkdtemp(prefix="velmora-e2e-photos-")
+        atexit.register(shutil.rmtree, _photos, True)
+    return _photos
+
+
+def wallpaper(name):
+    path = os.path.join(WALLPAPERS, name, "contents", "images", "2560x1600.jpg")
+    return path if os.path.exists(path) else None
+
+
+def generated_photo(ppm, width, height):
+    # Plasma fractal texture over gradients, with fine noise: calm areas and detail.
+    subprocess.run(["convert", "-size", "%dx%d" % (width, height), "-seed", "7", "plasma:green-blue", "(", "-size",
+                    "%dx%d" % (width, height), "gradient:orange-navy", ")", "-compose", "overlay", "-composite",
+                    "-attenuate", "0.4", "+noise", "Gaussian", ppm], check=True)
+
+
+def real_photo():
+    """A photograph as a download gives it: 2560 x 1600, baseline."""
+    path = wallpaper(MOSAIC[0])
+    if path:
+        return path
+    out = os.path.join(photo_folder(), "photo-2560x1600.jpg")
+    if not os.path.exists(out):
+        generated_photo(out + ".ppm", 2560, 1600)
+        subprocess.run(["cjpeg", "-quality", "90", "-outfile", out, out + ".ppm"], check=True)
+        os.remove(out + ".ppm")
+    return out
+
+
+BIG = (6000, 4000)
+
+
+def big_photo():
+    """A 24-megapixel progressive photograph, 6000 x 4000: the wallpapers' photographs in a 3 x 2
+    mosaic, scaled and cropped to size, encoded as cameras do (quality 90, 4:2:0)."""
+    out = os.path.join(photo_folder(), "photo-%dx%d-progressive.jpg" % BIG)
+    if os.path.exists(out):
+        return out
+    ppm = out + ".ppm"
+    tiles = [wallpaper(name) for name in MOSAIC]
+    if all(tiles):
+        subprocess.run(["convert", "("] + tiles[:3] + ["+append", ")", "("] + tiles[3:] +
+                       ["+append", ")", "-append", "-resize", "%dx%d^" % BIG, "-gravity", "center", "-extent",
+                        "%dx%d" % BIG, ppm], check=True)
+    else:
+        generated_photo(ppm, *BIG)
+    subprocess.run(["cjpeg", "-quality", "90", "-progressive", "-outfile", out, ppm], check=True)
+    os.remove(ppm)
+    return out
+
+
+def djpeg_seconds(path, runs=3):
+    """The best wall time of libjpeg's own decoder over the file: the decode alone."""
+    best = None
+    for _ in range(runs):
+        started = time.monotonic()
+        subprocess.run(["djpeg", "-dct", "int", "-outfile", os.devnull, path], check=True)
+        elapsed = time.monotonic() - started
+        best = elapsed if best is None else min(best, elapsed)
+    return best
+
+
+def figure(text):
+    """A measured figure, printed under the test's result."""
+    print("  figure: " + text, flush=True)
+
+
 # ---- the X server -----------------------------------------------------------------------------
 
 class XServer:
@@ -166,6 +249,21 @@ class XServer:
         xwd = self.run(["xwd", "-silent"] + (["-root"] if window == "root" else ["-id", str(window)]))
         return read_ppm(subprocess.run(["convert", "xwd:-", "-depth", "8", "ppm:-"], input=xwd, stdout=subprocess.PIPE,
                                        check=True).stdout)
+
+    def shows_anything(self):
+        """Whether any pixel of the screen is not black (read straight from xwd: fast enough to poll)."""
+        data = self.run(["xwd", "-silent", "-root"])
+        (header_size, _, _, _, width, height, _, byte_order, _, _, _, bits, stride, _, red, green, blue, _, _,
+         colours) = struct.unpack_from(">20I", data)
+        check(bits == 32, "unexpected xwd pixel size %d" % bits)
+        pixels = data[header_size + 12 * colours:header_size + 12 * colours + stride * height]
+        # The bytes that hold colour; the fourth byte of each pixel is padding, whatever it holds.
+        for mask in (red, green, blue):
+            shift = (mask & -mask).bit_length() - 1
+            index = shift // 8 if byte_order == 0 else 3 - shift // 8
+            if pixels[index::4].strip(b"\0"):
+                return True
+        return False
 
     def close(self):
         for p in (self.wm, self.process):
@@ -230,6 +328,7 @@ class Saver:
         env = dict(x.env, **home.env, VELMORA_READY_FILE=self.ready_path)
         env.update(changes or {})
         env = {k: v for k, v in env.items() if v is not None}  # None: not in the environment
+        self.started = time.monotonic()
         self.process = subprocess.Popen([home.tool("velmora")] + list(args), env=env, stdout=self.log,
                                         stderr=subprocess.STDOUT)
 
@@ -266,6 +365,25 @@ class Saver:
 
     def alive(self):
         return self.process.poll() is None
+
+    def wait_end(self, timeout=10):
+        """Waits for the saver's end and returns when it ended (time.monotonic, to a millisecond)."""
+        try:
+            fd = os.pidfd_open(self.process.pid)
+        except (AttributeError, OSError):  # no pidfd, or already reaped
+            fd = None
+        if fd is not None:
+            try:
+                ready = select.select([fd], [], [], timeout)[0]
+            finally:
+                os.close(fd)
+            ended = time.monotonic()
+            check(ready, "the saver did not end")
+        else:
+            wait_until("the saver's end", lambda: self.process.poll() is not None, timeout, step=0.001)
+            ended = time.monotonic()
+        check(self.process.wait() == 0, "the saver failed (code %s)" % self.process.returncode)
+        return ended
 
     def stop(self):
         if self.process.poll() is None:
@@ -326,6 +444,21 @@ class Fixture:
             self.files.append(path)
         self.home.set_data_folder(self.home.pictures)
         self.home.set_delay(30)
+
+    def folder(self, name, pictures, delay=30):
+        """A data folder of its own holding these pictures (hard links), set as the saver's."""
+        folder = os.path.join(self.tmp, name)
+        os.makedirs(folder)
+        for picture in pictures:
+            target = os.path.join(folder, os.path.basename(picture))
+            try:
+                os.link(picture, target)
+            except OSError:  # another file system, or the file's links used up
+                shutil.copyfile(picture, target)
+        with open(os.path.join(folder, "config.ini"), "w") as f:
+            f.write("[Main]\nImageDelay=%d\n" % delay)
+        self.home.set_data_folder(folder)
+        return folder
 
     def saver(self, *args, env=None):
         s = Saver(self.x, self.home, *args, changes=env)
@@ -754,6 +887,106 @@ def test_a_close_request_ends_the_show_and_the_preview(f):
         check("form-closed" in s.lines(), "%s: the form did not close: %s" % (case.__name__, s.lines()[-5:]))
 
 
+# The time from a key to the program's end. The aim is 100 ms and one poll of the watch (50 ms);
+# the bound is generous for a machine shared with other work.
+QUICK_EXIT_LIMIT = 1.0
+
+
+def key_to_end(f, s, key="a"):
+    """Presses a key (held until the saver has ended) and returns the seconds until the saver's end.
+    Timed from the start of xdotool, so the figure includes the few milliseconds it takes to start."""
+    pressed = time.monotonic()
+    f.x.xdotool("keydown", key)
+    try:
+        return s.wait_end() - pressed
+    finally:
+        f.x.xdotool("keyup", key)
+
+
+def test_a_key_ends_the_show_at_once_in_a_decode_a_wipe_and_a_hold(f):
+    big = big_photo()
+    figure("6000 x 4000 progressive photograph: djpeg alone %.0f ms" % (1000 * djpeg_seconds(big)))
+    results = []
+    # In the middle of the decode of the large photograph: 100 ms after it began.
+    f.folder("big", [big])
+    s = f.saver("/s")
+    s.wait_line("decode %d %d" % BIG)
+    began = time.monotonic()
+    time.sleep(0.1)
+    into = time.monotonic() - began
+    seconds = key_to_end(f, s)
+    figure("start to the decode, a folder of one picture: %.0f ms" % (1000 * (began - s.started)))
+    # Abandoned, not finished: the show handles its window messages after each picture, and
+    # did so only once, before the first.
+    check(s.lines().count("messages") == 1, "the photograph was shown: the decode was not abandoned")
+    results.append(("in the decode, %.0f ms after it began" % (1000 * into), seconds))
+    # In the first wipe of a small picture (its wipe takes seconds; the decode a few ms).
+    f.home.set_data_folder(f.home.pictures)
+    s = f.saver("/s")
+    s.wait_line(r"decode \d+ \d+")
+    time.sleep(0.3)
+    check(s.lines().count("messages") == 1, "the wipe was over before the key")
+    results.append(("in a wipe", key_to_end(f, s)))
+    # In the hold after the wipe.
+    s = f.saver("/s")
+    s.wait_line("messages", count=2)
+    time.sleep(0.3)
+    results.append(("in a hold", key_to_end(f, s)))
+    for what, seconds in results:
+        figure("key to the end, %s: %.0f ms" % (what, 1000 * seconds))
+    for what, seconds in results:
+        check(seconds < QUICK_EXIT_LIMIT, "a key %s ended the program only after %.2f s" % (what, seconds))
+
+
+def test_the_preview_ends_at_once_when_its_parent_goes_during_the_decode(f):
+    big = big_photo()
+    f.folder("big", [big])
+    parent = subprocess.Popen([f.home.tool("velmora-e2e-parent"), "152x112"], env=f.x.env, stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE)
+    f.parents.append(parent)
+    window = int(parent.stdout.readline())
+    s = f.saver("/p", str(window))
+    s.wait_line("decode %d %d" % BIG)
+    time.sleep(0.1)
+    destroyed = time.monotonic()
+    parent.stdin.write(b"destroy\n")
+    parent.stdin.flush()
+    seconds = s.wait_end() - destroyed
+    # Without the watch the program would end only after the decode and the fit: compare djpeg.
+    figure("preview: parent destroyed 100 ms into the decode to the end: %.0f ms (djpeg alone %.0f ms)" %
+           (1000 * seconds, 1000 * djpeg_seconds(big, runs=1)))
+    check(seconds < QUICK_EXIT_LIMIT, "the preview ended only %.2f s after its parent went" % seconds)
+
+
+HUGE_FOLDER = 20000  # one file takes at most 65,000 links on ext4
+FIRST_PICTURE_LIMIT = 5.0
+
+
+def test_a_huge_folder_shows_its_first_picture_soon(f):
+    # One photograph under 20,000 names: the listing and the shuffle see a huge folder, and the
+    # first picture is that photograph whichever name comes first.
+    photo = os.path.join(f.tmp, "photo00000.jpg")
+    shutil.copyfile(real_photo(), photo)
+    folder = f.folder("huge", [photo])
+    for i in range(1, HUGE_FOLDER):
+        os.link(photo, os.path.join(folder, "photo%05d.jpg" % i))
+    s = f.saver("/s")
+    s.wait_line(r"decode \d+ \d+")
+    began = time.monotonic()
+    wait_until("the first picture on the screen", f.x.shows_anything, step=0.005)
+    shown = time.monotonic()
+    alone = djpeg_seconds(photo)
+    size = re.match(r"decode (\d+) (\d+)", [l for l in s.lines() if l.startswith("decode ")][0]).groups()
+    figure("%d names: start to the decode %.0f ms, decode to the first picture on the screen %.0f ms, start to the "
+           "first picture %.0f ms; the %s x %s photograph with djpeg alone %.0f ms" %
+           (HUGE_FOLDER, 1000 * (began - s.started), 1000 * (shown - began), 1000 * (shown - s.started), size[0],
+            size[1], 1000 * alone))
+    check(shown - s.started < FIRST_PICTURE_LIMIT, "the first picture came %.1f s after the start" %
+          (shown - s.started))
+    f.x.hold_key("a")
+    check(s.wait_exit() == 0, "the saver failed")
+
+
 TESTS = [
     (test_show_fits_the_picture_and_signs_it, {}),
     (test_a_held_key_ends_the_show, {}),
@@ -776,6 +1009,9 @@ TESTS = [
     (test_on_a_small_screen_the_dialog_and_its_boxes_stay_on_the_screen, {"size": SMALL_SCREEN}),
     (test_on_a_small_screen_the_dialog_and_its_boxes_stay_on_the_screen,
      {"size": SMALL_SCREEN, "window_manager": True}),
+    (test_a_key_ends_the_show_at_once_in_a_decode_a_wipe_and_a_hold, {}),
+    (test_the_preview_ends_at_once_when_its_parent_goes_during_the_decode, {}),
+    (test_a_huge_folder_shows_its_first_picture_soon, {}),
 ]
 
 

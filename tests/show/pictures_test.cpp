@@ -304,6 +304,37 @@ TEST_F(PicturesTest, RandomPictureOfAnEmptyFolderLeavesTheBitmapEmpty) {
   EXPECT_EQ(bitmap->Width(), 9);
 }
 
+// What the decode-start notice and a decode watch saw, in order.
+std::vector<std::string> g_decodeEvents;
+
+TEST_F(PicturesTest, DecodeStartIsToldTheSizeBeforeTheRowsAreDecoded) {
+  g_decodeEvents.clear();
+  struct Quiet {
+    ~Quiet() { SetDecodeStartNotice(nullptr); }
+  } quiet;
+  SetDecodeStartNotice([](int32_t width, int32_t height) noexcept {
+    g_decodeEvents.push_back("start " + std::to_string(width) + "x" + std::to_string(height));
+  });
+  const auto poll = [](void*) noexcept {
+    if (g_decodeEvents.empty() || g_decodeEvents.back() != "poll") g_decodeEvents.push_back("poll");
+    return false;
+  };
+  {
+    const DecodeWatch watch(poll, nullptr);
+    auto bitmap = NewBitmap();
+    ASSERT_TRUE(LoadJpegBitmap(*bitmap, test::WriteJpeg(dir.File("a.jpg"), BusyRecipe(64, 48, true))));
+    ASSERT_TRUE(PreparePicture(*bitmap, test::WriteJpeg(dir.File("b.jpg"), BusyRecipe(40, 30)), 20, 15, false));
+    // A file that is no picture begins no decode.
+    WriteBytes(dir.File("c.jpg"), {'h', 'e', 'l', 'l', 'o'});
+    EXPECT_FALSE(LoadJpegBitmap(*bitmap, dir.File("c.jpg")));
+  }
+  SetDecodeStartNotice(nullptr);
+  auto bitmap = NewBitmap();
+  ASSERT_TRUE(LoadJpegBitmap(*bitmap, dir.File("a.jpg")));
+  EXPECT_EQ(g_decodeEvents, (std::vector<std::string>{"start 64x48", "poll", "start 40x30", "poll"}));
+  EXPECT_EQ(MemCount(), 0);
+}
+
 TEST_F(PicturesTest, EmptyFolderNameListsTheCurrentDirectory) {
   test::WriteFlatJpeg(dir.File("here.jpg"), 4, 4, 1, 1, 1);
   const std::string cwd = std::filesystem::current_path().string();

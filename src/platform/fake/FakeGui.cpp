@@ -276,6 +276,8 @@ WindowId FakeGui::FindWindowByTitle(const std::string& title) {
 }
 
 bool FakeGui::GetWindowRect(WindowId window, Rect& r) {
+  if (beforeGetWindowRect) beforeGetWindowRect(windowRectQuestions_);
+  windowRectQuestions_++;
   auto it = foreign_.find(window);
   if (it == foreign_.end()) return false;
   r = it->second;
@@ -315,7 +317,8 @@ void FakeGui::DeliverPreview(PreviewMessage message) {
 void FakeGui::RunPreviewLoop() {
   system_.calls.push_back("RunPreviewLoop");
   previewLoopsRun++;
-  quitPosted_ = false;
+  // A quit posted before the loop runs ends it at once, as the real loops do (a parent
+  // destroyed while the preview was set up).
   while (!quitPosted_) {
     if (!DeliverOne()) Idle("the preview's loop");
   }

@@ -141,6 +141,9 @@ class FakeGui : public GuiPort {
   void AddForeignWindow(WindowId id, const Rect& rect);
   void DestroyForeignWindow(WindowId id);
   void InvalidatePreview();  // asks for one more paint of the preview
+  // Runs before each question about a window's place, with the number of questions asked
+  // before it.
+  std::function<void(int32_t)> beforeGetWindowRect;
 
   // ---- What tests read ----
   FakeForm& TheForm();
@@ -208,6 +211,7 @@ class FakeGui : public GuiPort {
   FakeSystem& system_;
   FakeGraphics& graphics_;
   MainFormEvents* events_ = nullptr;
+  int32_t windowRectQuestions_ = 0;
   std::unique_ptr<FakeForm> form_;
   std::deque<Message> queue_;
   bool quitPosted_ = false;

@@ -10,6 +10,7 @@
 //   polls <n>                     the input watch read the keyboard for the nth time (noted
 //                                 at the first read and at every tenth)
 //   mouse-read <dx> <dy> <b>      a read of the mouse found movement or buttons down (b)
+//   decode <width> <height>       a picture of that size begins to decode (its header is read)
 //   menu <x> <y>                  a popup menu is open at the screen point
 //   menu-done <id>                it closed (0 = nothing chosen)
 //   box <title>                   a message box is open

@@ -9,8 +9,10 @@
 
 #include "app/wMain.h"
 #include "base/Errors.h"
+#include "platform/x11/Ready.h"
 #include "platform/x11/X11Platform.h"
 #include "platform/x11/XConnection.h"
+#include "show/PictLib.h"
 
 int main(int argc, char** argv) {
   using namespace velmora;
@@ -37,6 +39,19 @@ int main(int argc, char** argv) {
   x11::InstallXErrorHandler();
 
   x11::X11Platform platform(std::move(arguments));
+  // The ready line for a picture's decode is told by the picture loader through a plain
+  // function pointer connected here, where the loader and the ready file are both known: the
+  // core stays free of X11, and the port gains no call that only this program's drivers want.
+  // (The decode watch's polls would not do: through the input port they look like any other.)
+  if (x11::ReadyWanted()) {
+    SetDecodeStartNotice([](int32_t width, int32_t height) noexcept {
+      try {
+        x11::Ready("decode " + std::to_string(width) + " " + std::to_string(height));
+      } catch (...) {
+        // A line the driver misses must not cost the picture.
+      }
+    });
+  }
   MonSetModuleName("velmora");
   return RunApplication();
 }
