@@ -144,6 +144,7 @@ void TfrmMain::scrWaitChange() {
 void TfrmMain::btnOKClick() {
   Guarded([] {
     StoreDelay();
+    StoreProportions();
     CloseMainForm();
   });
 }
@@ -176,6 +177,10 @@ void SetupDelayControls() {
 
 void StoreDelay() { ImageDelay = Gui().Form().ScrollPosition(); }
 
+void SetupProportionsCheck() { Gui().Form().SetProportionsCheck(KeepProportions == 1); }
+
+void StoreProportions() { KeepProportions = Gui().Form().ProportionsCheck() ? 1 : 0; }
+
 void DoConfigure(QscrData&) {
   g_modeHandled = true;
   MainForm& form = Gui().Form();
@@ -185,6 +190,7 @@ void DoConfigure(QscrData&) {
   form.ShowControl(FormControl::btnOK);
   form.ShowControl(FormControl::btnCancel);
   SetupDelayControls();
+  SetupProportionsCheck();
   const int32_t bits = BitsPerPixel(form.GetCanvas());
   if (bits < 15) {
     WarnBox(kWarnNoColour);

@@ -189,6 +189,49 @@ TEST_F(AppTest, CancelWritesTheLoadedValueBack) {
   EXPECT_EQ(data.Read("config.ini"), "[Main]\nImageDelay=5\n");
 }
 
+TEST_F(AppTest, ProportionsCheckBoxIsStoredOnOkAndTheLoadedValueKeptOtherwise) {
+  const struct {
+    const char* before;
+    const char* how;  // "OK", "Cancel" or "close box", after one click on the check box
+    bool shownChecked;
+    const char* after;
+  } rows[] = {
+      {"[Main]\nImageDelay=5\n", "OK", false, "[Main]\nImageDelay=5\nKeepProportions=1\n"},
+      {"[Main]\nImageDelay=5\n", "Cancel", false, "[Main]\nImageDelay=5\n"},
+      {"[Main]\nImageDelay=5\n", "close box", false, "[Main]\nImageDelay=5\n"},
+      {"[Main]\nImageDelay=5\nKeepProportions=1\n", "OK", true, "[Main]\nImageDelay=5\nKeepProportions=0\n"},
+      {"[Main]\nImageDelay=5\nKeepProportions=1\n", "Cancel", true, "[Main]\nImageDelay=5\nKeepProportions=1\n"},
+      {"[Main]\nImageDelay=5\nKeepProportions=1\n", "close box", true,
+       "[Main]\nImageDelay=5\nKeepProportions=1\n"},
+  };
+  for (const auto& r : rows) {
+    const std::string where = std::string(r.before) + " then " + r.how;
+    fake::FakePlatform local;
+    local.system.SetRegString(RegRoot::LocalMachine, "Software\\Velmora 2.1", "DataFolder", data.path());
+    ResetMainFormForTests();
+    detail::ResetHostForTests();
+    data.Write("config.ini", r.before);
+    fake::FakeForm& form = local.gui.TheForm();
+    bool seenChecked = !r.shownChecked;
+    local.gui.userActions.push_back([&] {
+      seenChecked = form.proportionsChecked;
+      form.ClickProportionsCheck();
+      EXPECT_EQ(form.proportionsChecked, !r.shownChecked) << where;
+      if (std::string(r.how) == "OK") {
+        form.ClickOK();
+      } else if (std::string(r.how) == "Cancel") {
+        form.ClickCancel();
+      } else {
+        form.ClickCloseBox();
+      }
+    });
+    local.system.commandLine = "velmora /c";
+    RunApplication();
+    EXPECT_EQ(seenChecked, r.shownChecked) << where;
+    EXPECT_EQ(data.Read("config.ini"), r.after) << where;
+  }
+}
+
 TEST_F(AppTest, ScrollBarStepsAndBounds) {
   fake::FakeForm& form = platform.gui.TheForm();
   std::vector<int32_t> positions;
