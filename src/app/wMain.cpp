@@ -238,6 +238,7 @@ void DoSaver(QscrData&) {
       info.Folder = PictureFolder;
       info.Image = &image;
       info.Delay = ImageDelay;
+      info.KeepProportions = KeepProportions == 1;
       info.Caption = kCaptionText;
       info.EscKey = 1;
       info.OnEscape = ShowExtrasMenu;
@@ -258,7 +259,11 @@ void DoPreviewInit(QscrData& data) {
   LoadRandomPicture(*PreviewBitmap, PictureFolder);
   // A parent that is no window gives no size; there is then nothing to fit to.
   if (data.PreviewWidth > 0 && data.PreviewHeight > 0) {
-    FitBitmap(*PreviewBitmap, data.PreviewWidth, data.PreviewHeight);
+    if (KeepProportions == 1) {
+      FitBitmapKeepingProportions(*PreviewBitmap, data.PreviewWidth, data.PreviewHeight);
+    } else {
+      FitBitmap(*PreviewBitmap, data.PreviewWidth, data.PreviewHeight);
+    }
   }
 }
 
