@@ -192,6 +192,9 @@ class MainWindow : public QDialog {
     QObject::connect(scrWait, &QScrollBar::valueChanged, this, [this](int) {
       if (state_.events) state_.events->scrWaitChange();
     });
+    QObject::connect(chkProportions, &QCheckBox::toggled, this, [](bool checked) {
+      if (ReadyWanted()) Ready(checked ? "proportions 1" : "proportions 0");
+    });
     QObject::connect(btnOK, &QPushButton::clicked, this, [this] {
       if (state_.events) state_.events->btnOKClick();
     });
