@@ -144,6 +144,7 @@ void TfrmMain::scrWaitChange() {
 void TfrmMain::btnOKClick() {
   Guarded([] {
     StoreDelay();
+    StoreProportions();
     CloseMainForm();
   });
 }
@@ -176,6 +177,10 @@ void SetupDelayControls() {
 
 void StoreDelay() { ImageDelay = Gui().Form().ScrollPosition(); }
 
+void SetupProportionsCheck() { Gui().Form().SetProportionsCheck(KeepProportions == 1); }
+
+void StoreProportions() { KeepProportions = Gui().Form().ProportionsCheck() ? 1 : 0; }
+
 void DoConfigure(QscrData&) {
   g_modeHandled = true;
   MainForm& form = Gui().Form();
@@ -185,6 +190,7 @@ void DoConfigure(QscrData&) {
   form.ShowControl(FormControl::btnOK);
   form.ShowControl(FormControl::btnCancel);
   SetupDelayControls();
+  SetupProportionsCheck();
   const int32_t bits = BitsPerPixel(form.GetCanvas());
   if (bits < 15) {
     WarnBox(kWarnNoColour);
@@ -232,6 +238,7 @@ void DoSaver(QscrData&) {
       info.Folder = PictureFolder;
       info.Image = &image;
       info.Delay = ImageDelay;
+      info.KeepProportions = KeepProportions == 1;
       info.Caption = kCaptionText;
       info.EscKey = 1;
       info.OnEscape = ShowExtrasMenu;
@@ -284,7 +291,11 @@ void DoPreviewInit(QscrData& data) {
   }
   // A parent that is no window gives no size; there is then nothing to fit to.
   if (data.PreviewWidth > 0 && data.PreviewHeight > 0) {
-    FitBitmap(*PreviewBitmap, data.PreviewWidth, data.PreviewHeight);
+    if (KeepProportions == 1) {
+      FitBitmapKeepingProportions(*PreviewBitmap, data.PreviewWidth, data.PreviewHeight);
+    } else {
+      FitBitmap(*PreviewBitmap, data.PreviewWidth, data.PreviewHeight);
+    }
   }
 }
 

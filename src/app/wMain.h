@@ -47,6 +47,9 @@ void CloseMainForm();
 // The settings dialog.
 void SetupDelayControls();
 void StoreDelay();
+// The proportions check box: set from KeepProportions, and stored back on OK.
+void SetupProportionsCheck();
+void StoreProportions();
 
 // The mode handlers.
 void DoConfigure(QscrData& data);

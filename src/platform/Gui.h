@@ -67,6 +67,10 @@ class MainForm {
   virtual void SetPanelText(const std::string& text) = 0;
   // The home-page link: bold, underlined, blue, with the hand cursor.
   virtual void SetLinkLabel(const std::string& caption) = 0;
+  // The "Keep each photo's proportions" check box under the delay; it shows and hides with
+  // boxDelay. Setting it raises no event.
+  virtual void SetProportionsCheck(bool checked) = 0;
+  virtual bool ProportionsCheck() = 0;
 
   // Show look: black, no border, no border icons, covering the screen, stay-on-top. The window
   // may be re-created, so Handle() can change.

@@ -24,6 +24,7 @@ struct QcycleInfo {
   std::string Folder;               // the picture folder, ending in a path delimiter
   ImageControl* Image = nullptr;    // the control that fills the screen
   int32_t Delay = 0;                // seconds each picture stays after its transition
+  bool KeepProportions = false;     // fitted inside the screen, centred on black
   std::string Caption;              // drawn into every picture
   int32_t EscKey = 1;               // the key that opens the extras menu
   QescapeProc OnEscape = nullptr;

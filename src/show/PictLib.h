@@ -31,6 +31,26 @@ void MirrorBitmap(Bitmap& bitmap);
 // FitBitmap (the bitmap is then left as it was too, when it keeps 24-bit colour).
 bool PreparePicture(Bitmap& bitmap, const std::string& fileName, int32_t width, int32_t height,
                     bool mirrored);
+// With the proportions kept: the rectangle a picture of width x height takes inside a screen of
+// screenWidth x screenHeight: the largest size of the picture's proportions that fits (the
+// side that does not fill the screen rounded to the nearest pixel, at least 1), centred (the
+// odd pixel of a margin goes right or down). A picture or a screen without a size gets the
+// whole screen.
+Rect ProportionalFit(int32_t width, int32_t height, int32_t screenWidth, int32_t screenHeight);
+// The size of the picture a JPEG file decodes to, turned upright as the decoder turns it; false
+// when its header cannot be read. Never raises.
+bool ReadPictureSize(const std::string& fileName, int32_t& width, int32_t& height);
+// Makes the bitmap width x height, black, with its old picture (no larger) in the middle, at
+// the place ProportionalFit gives; nothing when it measures that already.
+void CentreOnBlack(Bitmap& bitmap, int32_t width, int32_t height);
+// FitBitmap with the proportions kept: the picture fitted by ProportionalFit and centred on
+// black in a bitmap of exactly width x height. An empty bitmap stays empty.
+void FitBitmapKeepingProportions(Bitmap& bitmap, int32_t width, int32_t height);
+// The show's road with the proportions kept: PreparePicture to the size ProportionalFit gives,
+// centred on black at width x height, and on mirrored passes the whole of that mirrored. The
+// same results and failures as PreparePicture.
+bool PreparePictureKeepingProportions(Bitmap& bitmap, const std::string& fileName, int32_t width, int32_t height,
+                                      bool mirrored);
 // Loads one picture of the folder chosen at random; the bitmap stays as it was when there is
 // none.
 void LoadRandomPicture(Bitmap& bitmap, const std::string& folder);

@@ -286,6 +286,83 @@ void MirrorBitmap(Bitmap& bitmap) {
   ImgDraw(buffer.img, bitmap.GetCanvas(), 0, 0);
 }
 
+Rect ProportionalFit(int32_t width, int32_t height, int32_t screenWidth, int32_t screenHeight) {
+  if (width <= 0 || height <= 0 || screenWidth <= 0 || screenHeight <= 0) {
+    return Rect{0, 0, screenWidth, screenHeight};
+  }
+  // Wide arithmetic: the cross products of two 32-bit sizes need 63 bits.
+  const int64_t w = width;
+  const int64_t h = height;
+  const int64_t sw = screenWidth;
+  const int64_t sh = screenHeight;
+  int64_t fitW = sw;
+  int64_t fitH = sh;
+  if (w * sh >= sw * h) {
+    fitH = (2 * h * sw + w) / (2 * w);  // as wide as the screen
+  } else {
+    fitW = (2 * w * sh + h) / (2 * h);  // as high as the screen
+  }
+  fitW = std::clamp<int64_t>(fitW, 1, sw);
+  fitH = std::clamp<int64_t>(fitH, 1, sh);
+  const auto left = static_cast<int32_t>((sw - fitW) / 2);
+  const auto top = static_cast<int32_t>((sh - fitH) / 2);
+  return Rect{left, top, left + static_cast<int32_t>(fitW), top + static_cast<int32_t>(fitH)};
+}
+
+bool ReadPictureSize(const std::string& fileName, int32_t& width, int32_t& height) {
+  try {
+    if (!Sys().RegularFileExists(fileName)) return false;
+    ScopedFile f;
+    f.file = std::fopen(fileName.c_str(), "rb");
+    if (f.file == nullptr || std::fseek(f.file, 0, SEEK_END) != 0) return false;
+    const long size = std::ftell(f.file);
+    if (size <= 0 || std::fseek(f.file, 0, SEEK_SET) != 0) return false;
+    jpeg::Decoder decoder;
+    jpeg::Header header;
+    if (!decoder.ReadHeader(f.file, static_cast<uint64_t>(size), jpeg::PictureLimits(), header)) return false;
+    const bool swaps = SwapsSides(header.orientation);
+    width = static_cast<int32_t>(swaps ? header.height : header.width);
+    height = static_cast<int32_t>(swaps ? header.width : header.height);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void CentreOnBlack(Bitmap& bitmap, int32_t width, int32_t height) {
+  if (bitmap.Width() == width && bitmap.Height() == height) return;
+  ScopedImage picture;
+  if (ImgFromBitmap(bitmap, picture.img) == 0) return;
+  bitmap.SetWidth(width);
+  bitmap.SetHeight(height);
+  Canvas& canvas = bitmap.GetCanvas();
+  canvas.FillRect(Rect{0, 0, width, height}, Rgb(0, 0, 0));
+  ImgDraw(picture.img, canvas, (width - picture.img.Width) / 2, (height - picture.img.Height) / 2);
+}
+
+void FitBitmapKeepingProportions(Bitmap& bitmap, int32_t width, int32_t height) {
+  if (bitmap.Empty() || bitmap.Width() <= 0 || bitmap.Height() <= 0) return;
+  const Rect area = ProportionalFit(bitmap.Width(), bitmap.Height(), width, height);
+  FitBitmap(bitmap, area.right - area.left, area.bottom - area.top);
+  CentreOnBlack(bitmap, width, height);
+}
+
+bool PreparePictureKeepingProportions(Bitmap& bitmap, const std::string& fileName, int32_t width, int32_t height,
+                                      bool mirrored) {
+  // The size first, from the header alone, so that the road below resamples once, straight to
+  // the fitted size.
+  int32_t pictureWidth = 0;
+  int32_t pictureHeight = 0;
+  if (!ReadPictureSize(fileName, pictureWidth, pictureHeight)) return false;
+  const Rect area = ProportionalFit(pictureWidth, pictureHeight, width, height);
+  if (!PreparePicture(bitmap, fileName, area.right - area.left, area.bottom - area.top, false)) return false;
+  CentreOnBlack(bitmap, width, height);
+  // The whole screen-sized picture: the bars change sides with the odd pixel, the picture
+  // stays in the middle.
+  if (mirrored) MirrorBitmap(bitmap);
+  return true;
+}
+
 void LoadRandomPicture(Bitmap& bitmap, const std::string& folder) {
   PictureList list;
   ListPictures(list, folder);

@@ -148,7 +148,12 @@ void ShowPicture(QcycleState& state) {
   try {
     // Load, fit and mirror in one road: the same bitmap, without passes the result does not
     // need.
-    if (!PreparePicture(*state.Spare, name, Gui().ScreenWidth(), Gui().ScreenHeight(), state.Mirrored)) return;
+    const int32_t width = Gui().ScreenWidth();
+    const int32_t height = Gui().ScreenHeight();
+    const bool prepared = state.Info->KeepProportions
+                              ? PreparePictureKeepingProportions(*state.Spare, name, width, height, state.Mirrored)
+                              : PreparePicture(*state.Spare, name, width, height, state.Mirrored);
+    if (!prepared) return;
   } catch (const EMon&) {
     // One picture the image library cannot prepare is skipped like one that cannot be
     // loaded: the screen keeps what it showed and the show goes on.

@@ -190,6 +190,49 @@ TEST_F(AppTest, CancelWritesTheLoadedValueBack) {
   EXPECT_EQ(data.Read("config.ini"), "[Main]\nImageDelay=5\n");
 }
 
+TEST_F(AppTest, ProportionsCheckBoxIsStoredOnOkAndTheLoadedValueKeptOtherwise) {
+  const struct {
+    const char* before;
+    const char* how;  // "OK", "Cancel" or "close box", after one click on the check box
+    bool shownChecked;
+    const char* after;
+  } rows[] = {
+      {"[Main]\nImageDelay=5\n", "OK", false, "[Main]\nImageDelay=5\nKeepProportions=1\n"},
+      {"[Main]\nImageDelay=5\n", "Cancel", false, "[Main]\nImageDelay=5\n"},
+      {"[Main]\nImageDelay=5\n", "close box", false, "[Main]\nImageDelay=5\n"},
+      {"[Main]\nImageDelay=5\nKeepProportions=1\n", "OK", true, "[Main]\nImageDelay=5\nKeepProportions=0\n"},
+      {"[Main]\nImageDelay=5\nKeepProportions=1\n", "Cancel", true, "[Main]\nImageDelay=5\nKeepProportions=1\n"},
+      {"[Main]\nImageDelay=5\nKeepProportions=1\n", "close box", true,
+       "[Main]\nImageDelay=5\nKeepProportions=1\n"},
+  };
+  for (const auto& r : rows) {
+    const std::string where = std::string(r.before) + " then " + r.how;
+    fake::FakePlatform local;
+    local.system.SetRegString(RegRoot::LocalMachine, "Software\\Velmora 2.1", "DataFolder", data.path());
+    ResetMainFormForTests();
+    detail::ResetHostForTests();
+    data.Write("config.ini", r.before);
+    fake::FakeForm& form = local.gui.TheForm();
+    bool seenChecked = !r.shownChecked;
+    local.gui.userActions.push_back([&] {
+      seenChecked = form.proportionsChecked;
+      form.ClickProportionsCheck();
+      EXPECT_EQ(form.proportionsChecked, !r.shownChecked) << where;
+      if (std::string(r.how) == "OK") {
+        form.ClickOK();
+      } else if (std::string(r.how) == "Cancel") {
+        form.ClickCancel();
+      } else {
+        form.ClickCloseBox();
+      }
+    });
+    local.system.commandLine = "velmora /c";
+    RunApplication();
+    EXPECT_EQ(seenChecked, r.shownChecked) << where;
+    EXPECT_EQ(data.Read("config.ini"), r.after) << where;
+  }
+}
+
 TEST_F(AppTest, ScrollBarStepsAndBounds) {
   fake::FakeForm& form = platform.gui.TheForm();
   std::vector<int32_t> positions;
@@ -315,6 +358,53 @@ TEST_F(AppTest, SaverShowsPicturesUntilAKey) {
   EXPECT_TRUE(sys.ownSemaphores.empty());
   EXPECT_TRUE(platform.gui.formClosed);
   EXPECT_EQ(platform.input.devicesOpen, 0);
+}
+
+TEST_F(AppTest, SaverKeepingProportionsCentresAPortraitPictureBetweenBlackBars) {
+  // 30 x 40 on 64 x 48: fitted to 36 x 48, with 14 black columns on either side, on every pass.
+  data.Write("config.ini", "[Main]\nImageDelay=2\nKeepProportions=1\n");
+  test::WriteFlatJpeg(data.File("portrait.jpg"), 30, 40, 250, 250, 0);
+  std::vector<std::vector<Colour>> rows;  // the top row of the screen after each wipe's last frame
+  platform.gui.onRepaint = [&](fake::FakeSurface& screen) {
+    std::vector<Colour> row;
+    for (int32_t x = 0; x < screen.Width(); ++x) row.push_back(screen.PixelAt(x, 2));
+    if (rows.empty() || rows.back() != row) rows.push_back(row);
+  };
+  platform.input.HoldKey(30, 9000, 500);
+  Run("velmora /s");
+  ASSERT_FALSE(rows.empty());
+  const std::vector<Colour>& last = rows.back();
+  ASSERT_EQ(last.size(), 64u);
+  for (int32_t x = 0; x < 64; ++x) {
+    const Colour c = last[static_cast<size_t>(x)];
+    if (x < 14 || x >= 50) {
+      EXPECT_EQ(c, Rgb(0, 0, 0)) << x;
+    } else {
+      EXPECT_GT(RedOf(c), 230) << x;
+      EXPECT_GT(GreenOf(c), 230) << x;
+      EXPECT_LT(BlueOf(c), 30) << x;
+    }
+  }
+  // Written back as loaded.
+  EXPECT_EQ(data.Read("config.ini"), "[Main]\nImageDelay=2\nKeepProportions=1\n");
+}
+
+TEST_F(AppTest, PreviewKeepingProportionsCentresThePicture) {
+  // 60 x 80 in 152 x 112: fitted to 84 x 112, 34 black columns on either side.
+  data.Write("config.ini", "[Main]\nKeepProportions=1\n");
+  test::WriteFlatJpeg(data.File("only.jpg"), 60, 80, 250, 250, 0);
+  platform.gui.AddForeignWindow(1234, Rect{10, 10, 162, 122});
+  sys.At(3000, [this] { platform.gui.DestroyForeignWindow(1234); });
+  Run("velmora /p 1234");
+  ASSERT_NE(platform.gui.previewSurface, nullptr);
+  for (int32_t y : {0, 56, 111}) {
+    for (int32_t x : {0, 33, 118, 151}) EXPECT_EQ(platform.gui.previewSurface->PixelAt(x, y), Rgb(0, 0, 0)) << x << "," << y;
+    for (int32_t x : {34, 76, 117}) {
+      const Colour c = platform.gui.previewSurface->PixelAt(x, y);
+      EXPECT_GT(RedOf(c), 200) << x << "," << y;
+      EXPECT_LT(BlueOf(c), 60) << x << "," << y;
+    }
+  }
 }
 
 TEST_F(AppTest, SaverGivesWayToARunningShow) {

@@ -69,6 +69,64 @@ TEST_F(SettingsTest, EmptyConfigFileReadsAndWritesNothing) {
   EXPECT_EQ(IniReadString("ImageDelay", "x"), "");
 }
 
+TEST_F(SettingsTest, KeepProportionsAfterLoading) {
+  // Read as ImageDelay is; only the number 1 asks for it.
+  const struct {
+    const char* content;  // nullptr: no file
+    int32_t keep;
+  } rows[] = {{nullptr, 0},
+              {"[Main]\n", 0},
+              {"[Main]\nKeepProportions=1\n", 1},
+              {"[Main]\nKeepProportions=0\n", 0},
+              {"[Main]\nKeepProportions=2\n", 0},
+              {"[Main]\nKeepProportions=-1\n", 0},
+              {"[Main]\nKeepProportions=+1\n", 1},
+              {"[Main]\nKeepProportions=$01\n", 1},
+              {"[Main]\nKeepProportions=4294967297\n", 0},  // 2^32 + 1
+              {"[Main]\nKeepProportions=yes\n", 0},
+              {"[Main]\nKeepProportions=1x\n", 0},
+              {"[Main]\nKeepProportions=\n", 0},
+              {"[Other]\nKeepProportions=1\n", 0},
+              {"[Main]\nImageDelay=12\nKeepProportions=1\n", 1}};
+  for (const auto& r : rows) {
+    std::filesystem::remove(dir.File("config.ini"));
+    if (r.content != nullptr) dir.Write("config.ini", r.content);
+    ConfigFile = dir.File("config.ini");
+    KeepProportions = 7;
+    LoadPreferences();
+    EXPECT_EQ(KeepProportions, r.keep) << (r.content ? r.content : "(no file)");
+  }
+}
+
+TEST_F(SettingsTest, KeepProportionsIsWrittenWhenSetOrAlreadyThere) {
+  // A config.ini that never held the key gets it only for 1, so the default run writes the one
+  // line it always wrote; once there, it follows the value.
+  const struct {
+    const char* before;  // nullptr: no file
+    int32_t keep;
+    const char* after;
+  } rows[] = {
+      {nullptr, 0, "[Main]\nImageDelay=5\n"},
+      {nullptr, 1, "[Main]\nImageDelay=5\nKeepProportions=1\n"},
+      {"[Main]\nImageDelay=9\n", 0, "[Main]\nImageDelay=5\n"},
+      {"[Main]\nImageDelay=9\nKeepProportions=1\n", 0, "[Main]\nImageDelay=5\nKeepProportions=0\n"},
+      {"[Main]\nKeepProportions=yes\n", 0, "[Main]\nKeepProportions=0\nImageDelay=5\n"},
+      {"[Main]\nKeepProportions=\n", 1, "[Main]\nKeepProportions=1\nImageDelay=5\n"},
+      {"[Other]\nKeepProportions=1\n", 0, "[Other]\nKeepProportions=1\n[Main]\nImageDelay=5\n"},
+  };
+  for (const auto& r : rows) {
+    std::filesystem::remove(dir.File("config.ini"));
+    if (r.before != nullptr) dir.Write("config.ini", r.before);
+    ConfigFile = dir.File("config.ini");
+    ImageDelay = 5;
+    KeepProportions = r.keep;
+    SavePreferences();
+    EXPECT_EQ(dir.Read("config.ini"), r.after) << (r.before ? r.before : "(no file)") << " with " << r.keep;
+    LoadPreferences();
+    EXPECT_EQ(KeepProportions, r.keep);
+  }
+}
+
 TEST_F(SettingsTest, ReadStringIsCutAt1023Characters) {
   IniSelect(dir.Write("c.ini", "[Main]\nK=" + std::string(1500, 'v') + "\n"), "Main");
   EXPECT_EQ(IniReadString("K", "").size(), 1023u);

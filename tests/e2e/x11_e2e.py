@@ -695,6 +695,63 @@ def test_cancel_writes_the_loaded_delay_back(f):
     check(f.home.config_ini() == "[Main]\nImageDelay=16\n", "config.ini holds %r" % f.home.config_ini())
 
 
+# The proportions check box lies at (20, 62) in the delay group: its box is at its left end.
+PROPORTIONS_CHECK = (12 + 20 + 6, 5 + 62 + 8)
+
+
+def test_the_proportions_check_box_is_stored_on_ok_and_kept_on_cancel(f):
+    os.remove(os.path.join(f.home.pictures, "config.ini"))
+    s = f.saver("/c")
+    s.wait_line("panel 5")
+    origin = dialog_origin(f)
+    click(f, origin, *PROPORTIONS_CHECK)
+    s.wait_line("proportions 1")
+    click(f, origin, *OK_BUTTON)
+    check(s.wait_exit() == 0, "the saver failed")
+    check(f.home.config_ini() == "[Main]\nImageDelay=5\nKeepProportions=1\n", "config.ini holds %r" % f.home.config_ini())
+    # Opened again it is ticked; untick it and cancel: the file keeps the loaded value.
+    s = f.saver("/c")
+    s.wait_line("panel 5")
+    check("proportions 1" in s.lines(), "the box does not open ticked: %s" % s.lines())
+    click(f, dialog_origin(f), *PROPORTIONS_CHECK)
+    s.wait_line("proportions 0")
+    f.x.xdotool("key", "Escape")
+    check(s.wait_exit() == 0, "the saver failed")
+    check(f.home.config_ini() == "[Main]\nImageDelay=5\nKeepProportions=1\n", "config.ini holds %r" % f.home.config_ini())
+
+
+def test_keeping_proportions_puts_black_bars_beside_a_portrait_photo(f):
+    for path in f.files:
+        os.remove(path)
+    portrait = os.path.join(f.home.pictures, "portrait.jpg")
+    make_jpeg(portrait, 600, 900, 2)
+    with open(os.path.join(f.home.pictures, "config.ini"), "w") as c:
+        c.write("[Main]\nImageDelay=30\nKeepProportions=1\n")
+    s = f.show()
+    s.wait_line("messages", count=2)  # the first picture's wipe is over
+    screen = f.x.screenshot()
+    # 600 x 900 on 640 x 480: the library's fit to 320 x 480 in the middle, 160 black columns
+    # on either side; the caption in a bottom corner.
+    w, h = SCREEN
+    fitted = f.fit(portrait, (320, 480))
+    black = bytes(3 * 160)
+    expected = Picture(w, h, [black + fitted.rows[y] + black for y in range(h)])
+    results = []
+    for e in (expected, expected.mirrored()):
+        for right in (False, True):
+            box = caption_box(w, h, right)
+            results.append((differences(screen, e, skip=box), region_differences(screen, e, box), right))
+    best = min(results)
+    check(best[0] == 0, "the screen differs from the centred picture in %d pixels outside the caption" % best[0])
+    check(best[1] > 200, "no caption in the bottom %s corner" % ("right" if best[2] else "left"))
+    for y in (0, h // 2, h - 60):
+        check(screen.pixel(0, y) == (0, 0, 0) and screen.pixel(159, y) == (0, 0, 0), "no black bar on the left at %d" % y)
+        check(screen.pixel(480, y) == (0, 0, 0) and screen.pixel(639, y) == (0, 0, 0), "no black bar on the right at %d" % y)
+    f.x.hold_key("a")
+    check(s.wait_exit() == 0, "the saver failed")
+    check(f.home.config_ini() == "[Main]\nImageDelay=30\nKeepProportions=1\n", "config.ini holds %r" % f.home.config_ini())
+
+
 def test_the_preview_paints_into_the_foreign_window_and_ends_with_it(f):
     parent = subprocess.Popen([f.home.tool("velmora-e2e-parent"), "152x112"], env=f.x.env, stdin=subprocess.PIPE,
                               stdout=subprocess.PIPE)
@@ -831,6 +888,9 @@ def test_on_a_small_screen_the_dialog_and_its_boxes_stay_on_the_screen(f):
     # The scroll bar still works where the scaled layout puts it: a click on its right arrow.
     click(f, client[:2], int(RIGHT_ARROW[0] * scale), int(RIGHT_ARROW[1] * scale))
     s.wait_line("panel 17")
+    # So does the proportions check box, scaled with the rest.
+    click(f, client[:2], int(PROPORTIONS_CHECK[0] * scale), int(PROPORTIONS_CHECK[1] * scale))
+    s.wait_line("proportions 1")
     f.x.xdotool("key", "Escape")
     check(s.wait_exit() == 0, "the saver failed")
     # A box with a long text stays on the screen too.
@@ -1000,6 +1060,8 @@ TESTS = [
     (test_one_show_per_display_whatever_the_environment, {}),
     (test_the_settings_dialog_stores_the_delay_on_ok, {}),
     (test_cancel_writes_the_loaded_delay_back, {}),
+    (test_the_proportions_check_box_is_stored_on_ok_and_kept_on_cancel, {}),
+    (test_keeping_proportions_puts_black_bars_beside_a_portrait_photo, {}),
     (test_the_preview_paints_into_the_foreign_window_and_ends_with_it, {}),
     (test_an_invalid_data_folder_is_reported_and_ends_the_program, {}),
     (test_under_a_window_manager_the_menu_stays_above_the_show, {"window_manager": True}),

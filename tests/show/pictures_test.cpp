@@ -285,6 +285,133 @@ TEST_F(PicturesTest, TaggedPhotoStandsUprightOnEveryRoadBeforeTheMirror) {
   EXPECT_EQ(MemCount(), 0);
 }
 
+TEST(ProportionalFit, LandscapePortraitAndSquareOnEveryShapeOfScreen) {
+  const struct {
+    const char* what;
+    int32_t w, h, screenW, screenH;
+    Rect want;
+  } rows[] = {
+      // 4:3
+      {"4:3 on 4:3: the whole screen", 1600, 1200, 1024, 768, {0, 0, 1024, 768}},
+      {"3:2 on 4:3", 3000, 2000, 1024, 768, {0, 42, 1024, 725}},
+      {"16:9 on 4:3", 1920, 1080, 1024, 768, {0, 96, 1024, 672}},
+      {"3:4 portrait on 4:3", 1200, 1600, 1024, 768, {224, 0, 800, 768}},
+      {"square on 4:3", 1000, 1000, 1024, 768, {128, 0, 896, 768}},
+      // 16:9
+      {"16:9 on 16:9: the whole screen", 1280, 720, 1920, 1080, {0, 0, 1920, 1080}},
+      {"4:3 on 16:9", 1600, 1200, 1920, 1080, {240, 0, 1680, 1080}},
+      {"3:2 on 16:9", 3000, 2000, 1920, 1080, {150, 0, 1770, 1080}},
+      {"3:4 portrait on 16:9", 1200, 1600, 1920, 1080, {555, 0, 1365, 1080}},
+      {"square on 16:9", 1000, 1000, 1920, 1080, {420, 0, 1500, 1080}},
+      {"16:9 on 1366 x 768, a hair wider: one pixel left over", 1920, 1080, 1366, 768, {0, 0, 1365, 768}},
+      // 9:16
+      {"9:16 on 9:16: the whole screen", 1080, 1920, 1080, 1920, {0, 0, 1080, 1920}},
+      {"4:3 on 9:16", 1600, 1200, 1080, 1920, {0, 555, 1080, 1365}},
+      {"3:4 portrait on 9:16", 1200, 1600, 1080, 1920, {0, 240, 1080, 1680}},
+      {"square on 9:16", 1000, 1000, 1080, 1920, {0, 420, 1080, 1500}},
+      // Extremes
+      {"1 x 1000", 1, 1000, 1920, 1080, {959, 0, 960, 1080}},
+      {"1000 x 1", 1000, 1, 1920, 1080, {0, 539, 1920, 541}},
+      {"1 x 100000: never narrower than 1", 1, 100000, 1920, 1080, {959, 0, 960, 1080}},
+      {"100000 x 1: never lower than 1", 100000, 1, 1920, 1080, {0, 539, 1920, 540}},
+      {"the widest picture", INT32_MAX, 1, 1920, 1080, {0, 539, 1920, 540}},
+      {"a small picture grows", 3, 2, 1920, 1080, {150, 0, 1770, 1080}},
+      {"half a pixel rounds up", 2, 1, 3, 3, {0, 0, 3, 2}},
+      {"1 x 1 on 1 x 1", 1, 1, 1, 1, {0, 0, 1, 1}},
+      {"a picture without a size: the whole screen", 0, 10, 1920, 1080, {0, 0, 1920, 1080}},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(ProportionalFit(r.w, r.h, r.screenW, r.screenH), r.want) << r.what;
+  }
+}
+
+TEST_F(PicturesTest, SizeFromTheHeaderStandsUpright) {
+  const std::vector<uint8_t> plain = test::EncodeJpeg(BusyRecipe(40, 20));
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool ok;
+    int32_t w, h;
+  } rows[] = {
+      {"untagged", plain, true, 40, 20},
+      {"upside down (3)", test::WithApp1(plain, test::ExifWithOrientation(3)), true, 40, 20},
+      {"turned (6)", test::WithApp1(plain, test::ExifWithOrientation(6)), true, 20, 40},
+      {"not a JPEG", std::vector<uint8_t>{'a', 'b', 'c'}, false, 0, 0},
+      {"empty", {}, false, 0, 0},
+  };
+  for (const auto& r : rows) {
+    WriteBytes(dir.File("s.jpg"), r.bytes);
+    int32_t w = 0;
+    int32_t h = 0;
+    EXPECT_EQ(ReadPictureSize(dir.File("s.jpg"), w, h), r.ok) << r.what;
+    if (r.ok) {
+      EXPECT_EQ(w, r.w) << r.what;
+      EXPECT_EQ(h, r.h) << r.what;
+    }
+  }
+  int32_t w = 0;
+  int32_t h = 0;
+  EXPECT_FALSE(ReadPictureSize(dir.File("missing.jpg"), w, h));
+  EXPECT_EQ(MemCount(), 0);
+}
+
+TEST_F(PicturesTest, KeepingProportionsCentresTheFittedPictureOnBlack) {
+  // 21 x 40 on 64 x 48: fitted to 25 x 48 (25.2 rounded), 19 columns of black on the left and
+  // 20 on the right; the mirrored pass swaps them.
+  const std::string file = test::WriteJpeg(dir.File("portrait.jpg"), BusyRecipe(21, 40));
+  const struct {
+    const char* what;
+    int32_t bits;
+    bool mirrored;
+  } rows[] = {{"32 bits", 32, false}, {"32 bits, mirrored", 32, true},
+              {"16 bits", 16, false}, {"16 bits, mirrored", 16, true}};
+  for (const auto& r : rows) {
+    // What the plain road makes of the picture at the fitted size.
+    auto fitted = platform.graphics.MakeBitmap(0, 0, r.bits);
+    ASSERT_TRUE(PreparePicture(*fitted, file, 25, 48, false)) << r.what;
+    auto bitmap = platform.graphics.MakeBitmap(0, 0, r.bits);
+    ASSERT_TRUE(PreparePictureKeepingProportions(*bitmap, file, 64, 48, r.mirrored)) << r.what;
+    ASSERT_EQ(bitmap->Width(), 64) << r.what;
+    ASSERT_EQ(bitmap->Height(), 48) << r.what;
+    const int32_t left = r.mirrored ? 20 : 19;
+    for (int32_t y = 0; y < 48; ++y) {
+      for (int32_t x = 0; x < 64; ++x) {
+        const bool inside = x >= left && x < left + 25;
+        const int32_t fx = r.mirrored ? 24 - (x - left) : x - left;
+        const Colour want = inside ? fitted->PixelAt(fx, y) : Rgb(0, 0, 0);
+        ASSERT_EQ(bitmap->PixelAt(x, y), want) << r.what << " at " << x << "," << y;
+      }
+    }
+  }
+  auto bitmap = NewBitmap();
+  EXPECT_FALSE(PreparePictureKeepingProportions(*bitmap, dir.File("missing.jpg"), 64, 48, false));
+  EXPECT_TRUE(bitmap->Empty());
+  EXPECT_EQ(MemCount(), 0);
+}
+
+TEST_F(PicturesTest, PreviewFitKeepingProportionsMatchesTheShow) {
+  const std::string file = test::WriteJpeg(dir.File("portrait.jpg"), BusyRecipe(21, 40));
+  auto fitted = NewBitmap();
+  ASSERT_TRUE(LoadJpegBitmap(*fitted, file));
+  FitBitmap(*fitted, 25, 48);
+  auto bitmap = NewBitmap();
+  ASSERT_TRUE(LoadJpegBitmap(*bitmap, file));
+  FitBitmapKeepingProportions(*bitmap, 64, 48);
+  ASSERT_EQ(bitmap->Width(), 64);
+  ASSERT_EQ(bitmap->Height(), 48);
+  for (int32_t y = 0; y < 48; ++y) {
+    for (int32_t x = 0; x < 64; ++x) {
+      const Colour want = x >= 19 && x < 44 ? fitted->PixelAt(x - 19, y) : Rgb(0, 0, 0);
+      ASSERT_EQ(bitmap->PixelAt(x, y), want) << x << "," << y;
+    }
+  }
+  // Nothing loaded: nothing to fit.
+  auto empty = NewBitmap();
+  FitBitmapKeepingProportions(*empty, 64, 48);
+  EXPECT_TRUE(empty->Empty());
+  EXPECT_EQ(MemCount(), 0);
+}
+
 TEST_F(PicturesTest, MirrorReversesEveryRow) {
   auto bitmap = NewBitmap();
   ASSERT_TRUE(LoadJpegBitmap(*bitmap, test::WriteJpeg(dir.File("p.jpg"), BusyRecipe(24, 16))));

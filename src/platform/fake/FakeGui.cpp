@@ -116,6 +116,9 @@ void FakeForm::PressEscape() { ClickCancel(); }
 void FakeForm::ClickLink() {
   if (Visible(FormControl::boxHomePage)) gui_.Events()->labURLClick();
 }
+void FakeForm::ClickProportionsCheck() {
+  if (Visible(FormControl::boxDelay)) proportionsChecked = !proportionsChecked;
+}
 void FakeForm::ClickCloseBox() { gui_.Post(FormMessage::Close); }
 
 // ---- GUI -----------------------------------------------------------------------------------

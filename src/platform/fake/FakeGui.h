@@ -61,6 +61,7 @@ class FakeForm : public MainForm {
   std::string panelText;
   std::string linkCaption = "labURL";
   bool linkStyled = false;
+  bool proportionsChecked = false;
   bool showWindow = false;
   std::unique_ptr<FakeImageControl> image;
 
@@ -75,6 +76,7 @@ class FakeForm : public MainForm {
   void ClickCancel();
   void PressEscape();  // the cancel button
   void ClickLink();
+  void ClickProportionsCheck();  // toggles it, when the delay group is shown
   void ClickCloseBox();
 
   // ---- MainForm ----
@@ -91,6 +93,8 @@ class FakeForm : public MainForm {
   int32_t ScrollPosition() override { return scrollPosition; }
   void SetPanelText(const std::string& text) override { panelText = text; }
   void SetLinkLabel(const std::string& text) override;
+  void SetProportionsCheck(bool checked) override { proportionsChecked = checked; }
+  bool ProportionsCheck() override { return proportionsChecked; }
   void BecomeShowWindow() override;
   ImageControl& CreateImageControl() override;
 

@@ -22,6 +22,7 @@ constexpr int kClientHeight = 203;
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;
 constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
 constexpr WORD kIconId = 1;
+constexpr int kProportionsId = 1001;  // the proportions check box
 
 LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (g_gui == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -160,6 +161,10 @@ void Win32Form::CreateControls() {
   AutoSize(c_.label1, font_);
   c_.scrWait = make("SCROLLBAR", "", SBS_HORZ | WS_TABSTOP, 0, 12 + 20, 5 + 44, 276, 16, 0);
   c_.panWait = make("STATIC", "", SS_CENTER | SS_CENTERIMAGE, WS_EX_STATICEDGE, 12 + 308, 5 + 42, 44, 22, 0);
+  // Under the bar, inside the group, so that every control of the design keeps its place.
+  c_.chkProportions = make("BUTTON", "Keep each photo's proportions", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 12 + 20,
+                           5 + 62, 200, 17, kProportionsId);
+  SendMessageA(c_.chkProportions, BM_SETCHECK, proportionsChecked_ ? BST_CHECKED : BST_UNCHECKED, 0);
   c_.btnOK = make("BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 221, 160, 80, 28, IDOK);
   c_.btnCancel = make("BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0, 301, 160, 80, 28, IDCANCEL);
   c_.boxHomePage = make("BUTTON", "Home page", BS_GROUPBOX, 0, 12, 90, 373, 53, 0);
@@ -193,7 +198,7 @@ void Win32Form::ShowControl(FormControl control) {
   std::vector<HWND> shown;
   switch (control) {
     case FormControl::boxDelay:
-      shown = {c_.boxDelay, c_.label1, c_.scrWait, c_.panWait};
+      shown = {c_.boxDelay, c_.label1, c_.scrWait, c_.panWait, c_.chkProportions};
       break;
     case FormControl::boxHomePage:
       shown = {c_.boxHomePage, c_.labURL};
@@ -294,6 +299,20 @@ void Win32Form::SetLinkLabel(const std::string& caption) {
   SetWindowTextA(c_.labURL, caption.c_str());
   AutoSize(c_.labURL, linkFont_);
   InvalidateRect(c_.labURL, nullptr, TRUE);
+}
+
+void Win32Form::SetProportionsCheck(bool checked) {
+  proportionsChecked_ = checked;
+  if (c_.chkProportions != nullptr) {
+    SendMessageA(c_.chkProportions, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  }
+}
+
+bool Win32Form::ProportionsCheck() {
+  if (c_.chkProportions != nullptr) {
+    proportionsChecked_ = SendMessageA(c_.chkProportions, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  }
+  return proportionsChecked_;
 }
 
 void Win32Form::BecomeShowWindow() {

@@ -53,6 +53,8 @@ class Win32Form : public MainForm {
   int32_t ScrollPosition() override { return scrollPosition_; }
   void SetPanelText(const std::string& text) override;
   void SetLinkLabel(const std::string& caption) override;
+  void SetProportionsCheck(bool checked) override;
+  bool ProportionsCheck() override;
   void BecomeShowWindow() override;
   ImageControl& CreateImageControl() override;
 
@@ -60,6 +62,7 @@ class Win32Form : public MainForm {
   struct Controls {
     HWND boxDelay = nullptr, label1 = nullptr, scrWait = nullptr, panWait = nullptr;
     HWND btnOK = nullptr, btnCancel = nullptr, boxHomePage = nullptr, labURL = nullptr;
+    HWND chkProportions = nullptr;
   };
   void CreateWindowNow(bool showLook);
   void DestroyWindowNow();
@@ -82,6 +85,7 @@ class Win32Form : public MainForm {
   HFONT font_ = nullptr;
   HFONT linkFont_ = nullptr;
   bool linkStyled_ = false;
+  bool proportionsChecked_ = false;  // the check box's state while it does not exist
   int32_t scrollMin_ = 0;
   int32_t scrollMax_ = 100;
   int32_t scrollSmall_ = 1;

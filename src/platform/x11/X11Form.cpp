@@ -1,6 +1,7 @@
 #include "platform/x11/X11Form.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -151,6 +152,9 @@ class MainWindow : public QDialog {
     panWait->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panWait->setLineWidth(1);
     panWait->setAlignment(Qt::AlignCenter);
+    // Under the bar, inside the group, so that every control of the design keeps its place.
+    chkProportions = new QCheckBox(QStringLiteral("Keep each photo's proportions"), boxDelay);
+    chkProportions->setGeometry(kProportionsLeft, kProportionsTop, kProportionsWidth, kProportionsHeight);
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setGeometry(221, 160, 80, 28);
@@ -171,6 +175,7 @@ class MainWindow : public QDialog {
     label1->setObjectName(QStringLiteral("Label1"));
     scrWait->setObjectName(QStringLiteral("scrWait"));
     panWait->setObjectName(QStringLiteral("panWait"));
+    chkProportions->setObjectName(QStringLiteral("chkProportions"));
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     boxHomePage->setObjectName(QStringLiteral("boxHomePage"));
@@ -180,11 +185,15 @@ class MainWindow : public QDialog {
     // The design, for a dialog scaled down to fit a small screen.
     for (QWidget* child : findChildren<QWidget*>()) designGeometry_[child] = child->geometry();
 
-    setTabOrder(scrWait, btnOK);
+    setTabOrder(scrWait, chkProportions);
+    setTabOrder(chkProportions, btnOK);
     setTabOrder(btnOK, btnCancel);
 
     QObject::connect(scrWait, &QScrollBar::valueChanged, this, [this](int) {
       if (state_.events) state_.events->scrWaitChange();
+    });
+    QObject::connect(chkProportions, &QCheckBox::toggled, this, [](bool checked) {
+      if (ReadyWanted()) Ready(checked ? "proportions 1" : "proportions 0");
     });
     QObject::connect(btnOK, &QPushButton::clicked, this, [this] {
       if (state_.events) state_.events->btnOKClick();
@@ -198,6 +207,7 @@ class MainWindow : public QDialog {
   QLabel* label1;
   QScrollBar* scrWait;
   QLabel* panWait;
+  QCheckBox* chkProportions;
   QPushButton* btnOK;
   QPushButton* btnCancel;
   QGroupBox* boxHomePage;
@@ -282,6 +292,11 @@ class MainWindow : public QDialog {
 
  private:
   static constexpr int kDesignFontPixels = 11;
+  // The proportions check box within boxDelay.
+  static constexpr int kProportionsLeft = 20;
+  static constexpr int kProportionsTop = 62;
+  static constexpr int kProportionsWidth = 200;
+  static constexpr int kProportionsHeight = 17;
   GuiState& state_;
   std::map<QWidget*, QRect> designGeometry_;
   double scale_ = 1.0;
@@ -428,6 +443,9 @@ void X11Form::SetLinkLabel(const std::string& caption) {
   link->setCursor(Qt::PointingHandCursor);
   link->adjustSize();
 }
+
+void X11Form::SetProportionsCheck(bool checked) { window_->chkProportions->setChecked(checked); }
+bool X11Form::ProportionsCheck() { return window_->chkProportions->isChecked(); }
 
 void X11Form::BecomeShowWindow() {
   state_.showLook = true;

@@ -50,6 +50,8 @@ class X11Form : public MainForm {
   int32_t ScrollPosition() override;
   void SetPanelText(const std::string& text) override;
   void SetLinkLabel(const std::string& caption) override;
+  void SetProportionsCheck(bool checked) override;
+  bool ProportionsCheck() override;
   void BecomeShowWindow() override;
   ImageControl& CreateImageControl() override;
 

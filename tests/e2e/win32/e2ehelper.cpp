@@ -156,6 +156,24 @@ int Child(int argc, char** argv) {
   return 0;
 }
 
+// checked CLASS|- TITLE|- =TEXT: "1" when the check box with that text is ticked, "0" when not.
+int Checked(int argc, char** argv) {
+  if (argc < 5 || argv[4][0] != '=') return 2;
+  HWND top = FindVisible(Arg(argv[2]), Arg(argv[3]), 0, 0);
+  if (top == nullptr) {
+    std::printf("no window\n");
+    return 1;
+  }
+  ChildSearch s{"Button", 0, argv[4] + 1};
+  EnumChildWindows(top, FindChild, reinterpret_cast<LPARAM>(&s));
+  if (s.found == nullptr) {
+    std::printf("no child\n");
+    return 1;
+  }
+  std::printf("%d\n", SendMessageA(s.found, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
+  return 0;
+}
+
 // close CLASS|- TITLE|-: posts WM_CLOSE to the visible top-level window, as the system does
 // when it asks a program to end.
 int Close(int argc, char** argv) {
@@ -357,6 +375,7 @@ int main(int argc, char** argv) {
   if (command == "find") return Find(argc, argv);
   if (command == "gone") return Gone(argc, argv);
   if (command == "child") return Child(argc, argv);
+  if (command == "checked") return Checked(argc, argv);
   if (command == "boxtext") return BoxText(argc, argv);
   if (command == "close") return Close(argc, argv);
   if (command == "shortpath") return ShortPath(argc, argv);

@@ -6,6 +6,9 @@
 //                                         the caption in a bottom corner; prints what it saw
 //   shotcheck shown SHOT.ppm              the same whatever the colours
 //   shotcheck black SHOT.ppm              the screen is black
+//   shotcheck bars SHOT.ppm LEFT RIGHT    the picture between black bars of LEFT and RIGHT
+//                                         columns (above the caption's band), plain or mirrored,
+//                                         its wipe over, with the caption; prints what it saw
 //   shotcheck pixel SHOT.ppm X Y          prints the pixel's red green blue
 // Exit status 0 when the check holds, 1 when it does not, 2 on bad usage or an unreadable file.
 #include <cstdint>
@@ -174,18 +177,20 @@ int Count(const Picture& p, int x0, int y0, int x1, int y1, const Rgb& c, int to
 }
 
 // Every wipe is over once the picture reaches the screen's corners and its top rows (the line
-// wipe's last band) and its centre (the box-in wipe's last frame): none of them is black.
-bool Complete(const Picture& p) {
-  const int w = p.width, h = p.height;
-  const int points[][2] = {{1, 1},         {w - 2, 1},     {1, h - 2},     {w - 2, h - 2}, {w / 4, 0},
-                           {w / 4, 1},     {w / 4, 2},     {3 * w / 4, 0}, {3 * w / 4, 1}, {3 * w / 4, 2},
-                           {w / 2, h / 2}, {w / 2 - 3, h / 2 - 3}};
+// wipe's last band) and its centre (the box-in wipe's last frame): none of them is black. A
+// picture between bars is looked at between columns `left` and `right` (excluded).
+bool Complete(const Picture& p, int left, int right) {
+  const int w = right - left, h = p.height, x = left;
+  const int points[][2] = {{x + 1, 1},         {x + w - 2, 1},     {x + 1, h - 2},         {x + w - 2, h - 2},
+                           {x + w / 4, 0},     {x + w / 4, 1},     {x + w / 4, 2},         {x + 3 * w / 4, 0},
+                           {x + 3 * w / 4, 1}, {x + 3 * w / 4, 2}, {x + w / 2, h / 2},     {x + w / 2 - 3, h / 2 - 3}};
   for (const auto& pt : points) {
     const Rgb c = p.At(pt[0], pt[1]);
     if (c.r + c.g + c.b <= 48) return false;
   }
   return true;
 }
+bool Complete(const Picture& p) { return Complete(p, 0, p.width); }
 
 // The caption: light text in the bottom band, at the left or the right.
 bool Caption(const Picture& p, int& left, int& right) {
@@ -225,6 +230,40 @@ int Shown(int argc, char** argv) {
   return complete && caption ? 0 : 1;
 }
 
+int Bars(int argc, char** argv) {
+  Picture p;
+  if (argc < 5 || !ReadPpm(argv[2], p)) return 2;
+  const int w = p.width, h = p.height, left = std::atoi(argv[3]), right = std::atoi(argv[4]);
+  if (left < 0 || right < 0 || left + right >= w) return 2;
+  const int band = h - h / 8;  // the caption may lie on a bar
+  const Rgb black{0, 0, 0};
+  const int barPixels = (left + right) * band;
+  const int blackPixels = Count(p, 0, 0, left, band, black, 8) + Count(p, w - right, 0, w, band, black, 8);
+  // The picture reaches both bars: its outer columns are not black.
+  bool edges = true;
+  for (int y : {h / 4, 5 * h / 8}) {
+    for (int x : {left, w - right - 1}) {
+      const Rgb c = p.At(x, y);
+      edges = edges && c.r + c.g + c.b > 48;
+    }
+  }
+  // Samples well inside each quarter of the picture.
+  const int pw = w - left - right;
+  const Rgb tl = p.At(left + pw / 4, h / 4), tr = p.At(left + 3 * pw / 4, h / 4);
+  const Rgb bl = p.At(left + pw / 4, 5 * h / 8), br = p.At(left + 3 * pw / 4, 5 * h / 8);
+  const bool plain = Near(tl, kRed, kTolerance) && Near(tr, kGreen, kTolerance) && Near(bl, kBlue, kTolerance) &&
+                     Near(br, kYellow, kTolerance);
+  const bool mirrored = Near(tl, kGreen, kTolerance) && Near(tr, kRed, kTolerance) &&
+                        Near(bl, kYellow, kTolerance) && Near(br, kBlue, kTolerance);
+  const bool complete = Complete(p, left, w - right);
+  int captionLeft = 0, captionRight = 0;
+  const bool caption = Caption(p, captionLeft, captionRight);
+  std::printf("%s, %s, bars black %d of %d, edges %s, caption pixels left %d right %d\n",
+              plain ? "plain" : mirrored ? "mirrored" : "other", complete ? "complete" : "not complete",
+              blackPixels, barPixels, edges ? "reached" : "not reached", captionLeft, captionRight);
+  return (plain || mirrored) && complete && blackPixels == barPixels && edges && caption ? 0 : 1;
+}
+
 int Black(int argc, char** argv) {
   Picture p;
   if (argc < 3 || !ReadPpm(argv[2], p)) return 2;
@@ -253,6 +292,7 @@ int main(int argc, char** argv) {
   if (command == "ppm") return XwdToPpm(argc, argv);
   if (command == "shown") return Shown(argc, argv);
   if (command == "black") return Black(argc, argv);
+  if (command == "bars") return Bars(argc, argv);
   if (command == "pixel") return Pixel(argc, argv);
   return 2;
 }

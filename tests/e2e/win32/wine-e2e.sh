@@ -132,12 +132,14 @@ hold_key() { xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; }
 
 shot() { xwd -root -silent >"$work/shot.xwd" && "$work/shotcheck" ppm "$work/shot.xwd" "$1"; }
 keep_shot() { convert "ppm:$1" "$work/shots/$2.png"; }
-# Polls screenshots until `shotcheck MODE` holds (or $2 seconds pass); the last one is $work/now.ppm.
+# Polls screenshots until `shotcheck MODE SHOT ARGS...` holds (or $2 seconds pass); the last one
+# is $work/now.ppm.
 screen_shows() {
   local mode=$1 deadline=$(($(date +%s) + $2))
+  shift 2
   while :; do
     shot "$work/now.ppm"
-    if seen=$("$work/shotcheck" "$mode" "$work/now.ppm"); then return 0; fi
+    if seen=$("$work/shotcheck" "$mode" "$work/now.ppm" "$@"); then return 0; fi
     [ "$(date +%s)" -lt "$deadline" ] || return 1
   done
 }
@@ -360,6 +362,66 @@ xdotool key Escape
 check "Esc (Cancel) ends the dialog" ended_within "$saver_pid" 15
 check "Cancel writes the loaded value back (16)" test "$(delay_in_config)" = 16
 
+# ---- Keeping each photo's proportions ------------------------------------------------------
+echo "== C and S: keeping each photo's proportions"
+# A folder of its own with one portrait photo: 48 x 64 on 640 x 480 is fitted to 360 x 480,
+# with 140 black columns on either side.
+mkdir -p "$drive/Portrait"
+"$work/shotcheck" quad 48 64 "$work/portrait.ppm"
+cjpeg -quality 95 -outfile "$drive/Portrait/portrait.jpg" "$work/portrait.ppm"
+portrait_config=$drive/Portrait/config.ini
+printf '[Main]\r\nImageDelay=2\r\n' >"$portrait_config"
+keep_in_config() { tr -d '\r' <"$portrait_config" | sed -n 's/^KeepProportions=//p'; }
+wine reg add 'HKLM\Software\Velmora 2.1' /v DataFolder /d 'C:\Portrait' /f >>"$log" 2>&1
+keep_text="Keep each photo's proportions"
+checked_is() {
+  local deadline=$(($(date +%s) + 10))
+  until [ "$(helper checked TfrmMain 'Velmora 2.1' "=$keep_text")" = "$1" ]; do
+    [ "$(date +%s)" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+start_saver /c
+dialog || true
+read -r _ kx ky kw kh kv _ < <(helper child TfrmMain 'Velmora 2.1' Button "=$keep_text")
+read -r _ gx gy gw gh _ < <(helper child TfrmMain 'Velmora 2.1' Button =Delay)
+read -r _ sx sy sw sh _ < <(helper child TfrmMain 'Velmora 2.1' ScrollBar 0)
+check "the check box \"$keep_text\" is shown under the bar, inside the delay group" \
+  test "$kv" = 1 -a "$ky" -ge $((sy + sh)) -a "$((ky + kh))" -le $((gy + gh)) -a "$kx" -eq "$sx"
+check "it opens unticked" checked_is 0
+xdotool mousemove $((kx + 6)) $((ky + kh / 2)) click 1
+check "a click ticks it" checked_is 1
+shot "$work/dialog.ppm"
+keep_shot "$work/dialog.ppm" c-dialog-proportions
+read -r _ bx by bw bh _ < <(helper child TfrmMain 'Velmora 2.1' Button =OK)
+xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) click 1
+check "OK ends the dialog" ended_within "$saver_pid" 15
+check "OK writes KeepProportions=1 into config.ini, beside the delay" \
+  test "$(keep_in_config)|$(tr -d '\r' <"$portrait_config" | sed -n 's/^ImageDelay=//p')" = "1|2"
+start_saver /c
+dialog || true
+check "the dialog opens with the box ticked" checked_is 1
+read -r _ kx ky kw kh _ < <(helper child TfrmMain 'Velmora 2.1' Button "=$keep_text")
+xdotool mousemove $((kx + 6)) $((ky + kh / 2)) click 1
+check "a click unticks it" checked_is 0
+xdotool key Escape
+check "Esc (Cancel) ends the dialog" ended_within "$saver_pid" 15
+check "Cancel writes the loaded value back (1)" test "$(keep_in_config)" = 1
+
+xdotool mousemove 320 240
+start_saver /s
+check "the show window covers the screen" show_window
+if screen_shows "bars" 40 140 140; then
+  pass "the portrait photo stands in the middle between black bars of 140 columns ($seen)"
+  keep_shot "$work/now.ppm" s-proportions
+else
+  fail "the portrait photo stands in the middle between black bars of 140 columns (last: $seen)"
+  keep_shot "$work/now.ppm" s-proportions-failed
+fi
+hold_key a
+check "a key ends the show" ended_within "$saver_pid" 15
+wine reg add 'HKLM\Software\Velmora 2.1' /v DataFolder /d 'C:\Photos' /f >>"$log" 2>&1
+
 # ---- D and A -------------------------------------------------------------------------------
 echo "== D: install; A: password change"
 long='C:\Program Files\Velmora Screen Saver\velmora.scr'
@@ -502,6 +564,7 @@ control_inside Static 1
 control_inside Static 2
 control_inside Button =Delay
 control_inside Button '=Home page'
+control_inside Button "=Keep each photo's proportions"
 shot "$work/small.ppm"
 keep_shot "$work/small.ppm" c-dialog-320x240
 read -r _ sx sy sw sh _ < <(helper child TfrmMain 'Velmora 2.1' ScrollBar 0)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -220,6 +221,29 @@ TEST_F(X11GuiTest, TheSettingsLookHasTheControlsAtTheirPlaces) {
   // The bar reports every move, also those its range forces: 0 -> 2 -> 5.
   const std::vector<std::string> moves(shell.calls.begin() + 2, shell.calls.begin() + 4);
   EXPECT_EQ(moves, (std::vector<std::string>{"scrWaitChange 2", "scrWaitChange 5"}));
+}
+
+TEST_F(X11GuiTest, TheProportionsCheckBoxSitsUnderTheBarInsideTheDelayGroup) {
+  RunWith([&] {
+    auto* check = Control<QCheckBox>("chkProportions");
+    EXPECT_FALSE(check->isVisible());  // hidden with its group until the dialog shows
+    MakeDialog(5);
+    EXPECT_TRUE(check->isVisible());
+    EXPECT_EQ(check->parentWidget(), Control<QGroupBox>("boxDelay"));
+    EXPECT_EQ(check->text(), QStringLiteral("Keep each photo's proportions"));
+    EXPECT_EQ(check->geometry(), QRect(20, 62, 200, 17));
+    // Clear of the bar and the panel, inside the group's frame, and wide enough for its words.
+    EXPECT_FALSE(check->geometry().intersects(Control<QScrollBar>("scrWait")->geometry()));
+    EXPECT_FALSE(check->geometry().intersects(Control<QLabel>("panWait")->geometry()));
+    EXPECT_LE(check->geometry().bottom(), 81 - 2);
+    EXPECT_GE(check->width(), check->sizeHint().width());
+    EXPECT_FALSE(gui.Form().ProportionsCheck());
+    gui.Form().SetProportionsCheck(true);
+    EXPECT_TRUE(check->isChecked());
+    QTest::mouseClick(check, Qt::LeftButton, Qt::NoModifier, QPoint(6, check->height() / 2));
+    EXPECT_FALSE(gui.Form().ProportionsCheck());
+    gui.PostToForm(FormMessage::Close);
+  });
 }
 
 TEST_F(X11GuiTest, AnArrowMovesTheBarByOneTheTrackByTenWithinTheRange) {
