@@ -309,8 +309,12 @@ int Preview(int argc, char** argv) {
     char title[256] = {};
     GetWindowTextA(child, title, sizeof title);
     check(std::strcmp(title, "SSaver_Preview_Window") == 0, "its title is SSaver_Preview_Window");
-    const LONG style = GetWindowLongA(child, GWL_STYLE);
-    check((style & (WS_CHILD | WS_VISIBLE)) == (WS_CHILD | WS_VISIBLE), "it is a visible child window");
+    // The window can be found while CreateWindow is still running, before it is shown: its
+    // style gets WS_VISIBLE when the creation ends.
+    const auto visibleChild = [&] {
+      return (GetWindowLongA(child, GWL_STYLE) & (WS_CHILD | WS_VISIBLE)) == (WS_CHILD | WS_VISIBLE);
+    };
+    check(WaitFor(5000, visibleChild), "it is a visible child window");
     check(GetParent(child) == parent, "its parent is the applet's window");
     DWORD owner = 0;
     GetWindowThreadProcessId(child, &owner);
