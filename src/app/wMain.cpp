@@ -255,24 +255,14 @@ void DoSaver(QscrData&) {
 
 namespace {
 
-struct PreviewDecode {
-  QscrData* data;
-  uint32_t lastPoll;
-};
-
 // The applet may take the preview away while its picture decodes, which takes a second or more
 // for a large photograph: the decode is abandoned once the parent window is gone (or a close
-// request came), so that the preview ends at once instead of after the picture. The parent is
-// asked at most every 20 ms, as the show polls its input: each question is a round trip to the
-// window system.
+// request came), so that the preview ends at once instead of after the picture.
 bool AbandonWithoutParent(void* context) noexcept {
-  PreviewDecode& decode = *static_cast<PreviewDecode*>(context);
+  QscrData& data = *static_cast<QscrData*>(context);
   try {
-    const uint32_t now = Sys().TickCount();
-    if (now - decode.lastPoll < 20) return false;
-    decode.lastPoll = now;
     Rect r;
-    return ScrEndRequested(*decode.data) || !Gui().GetWindowRect(decode.data->ParentWindow, r);
+    return ScrEndRequested(data) || !Gui().GetWindowRect(data.ParentWindow, r);
   } catch (...) {
     // A question that fails is no answer: the decode goes on.
   }
@@ -285,8 +275,7 @@ void DoPreviewInit(QscrData& data) {
   g_modeHandled = true;
   PreviewBitmap = Gfx().CreateBitmap();
   {
-    PreviewDecode decode{&data, Sys().TickCount() - 20};
-    const DecodeWatch watch(AbandonWithoutParent, &decode);
+    const DecodeWatch watch(AbandonWithoutParent, &data);
     LoadRandomPicture(*PreviewBitmap, PictureFolder);
   }
   // A parent that is no window gives no size; there is then nothing to fit to.

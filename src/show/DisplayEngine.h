@@ -47,7 +47,6 @@ struct QcycleState {
   // ended the decode, and an Esc that only asks for the menu.
   bool InputSeen = false;
   bool EscSeen = false;
-  uint32_t LastDecodePoll = 0;
   std::exception_ptr PrepareFailure;       // the last picture of this pass the library failed on
 };
 

@@ -55,11 +55,13 @@ bool PreparePictureKeepingProportions(Bitmap& bitmap, const std::string& fileNam
 // none.
 void LoadRandomPicture(Bitmap& bitmap, const std::string& folder);
 
-// While a DecodeWatch lives, every picture decode asks `abandon(context)` now and then (between
-// groups of rows and between the scans of a progressive file); true abandons the decode, and
+// While a DecodeWatch lives, every picture decode asks `abandon(context)` at its start and then
+// at most every kDecodeWatchMs (between groups of rows and between the scans of a progressive
+// file; each question may be a round trip to the window system); true abandons the decode, and
 // the load fails like any other. The show uses it to give way to the user at once, even in the
 // middle of a large photograph. `abandon` must not throw.
 using AbandonProc = bool (*)(void* context) noexcept;
+constexpr uint32_t kDecodeWatchMs = 20;
 class DecodeWatch {
  public:
   DecodeWatch(AbandonProc abandon, void* context);

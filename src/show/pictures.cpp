@@ -50,12 +50,31 @@ struct ScopedFile {
   std::FILE* file = nullptr;
 };
 
+// Who is told when a decode begins.
+DecodeStartProc g_decodeStart = nullptr;
+
+// The decode watch in force, and when it was last asked.
+AbandonProc g_abandon = nullptr;
+void* g_abandonContext = nullptr;
+uint32_t g_abandonAsked = 0;
+
+// What the decoder calls, often: the watch is asked at most every kDecodeWatchMs.
+bool AskDecodeWatch(void*) noexcept {
+  if (g_abandon == nullptr) return false;
+  try {
+    const uint32_t now = Sys().TickCount();
+    if (now - g_abandonAsked < kDecodeWatchMs) return false;
+    g_abandonAsked = now;
+  } catch (...) {
+    return false;  // no clock, no question: the decode goes on
+  }
+  return g_abandon(g_abandonContext);
+}
+
 // Decodes a JPEG file into 24-bit rows (blue, green, red) that `rows` provides once the
 // picture's size is known: it returns the first row and sets the stride, or null to give up.
 // The file is read as libjpeg asks for it: neither its size nor junk after the picture costs
 // memory.
-DecodeStartProc g_decodeStart = nullptr;
-
 template <typename RowsFor>
 bool DecodeJpegFile(const std::string& fileName, RowsFor&& rows, Orientation& orientation) {
   // Only regular files: a directory, a pipe or a device named *.jpg is skipped without
@@ -70,6 +89,7 @@ bool DecodeJpegFile(const std::string& fileName, RowsFor&& rows, Orientation& or
 
   jpeg::Decoder decoder;
   jpeg::Header header;
+  g_abandonAsked = Sys().TickCount() - kDecodeWatchMs;  // each decode asks at once, then now and then
   if (!decoder.ReadHeader(f.file, static_cast<uint64_t>(size), jpeg::PictureLimits(), header)) return false;
   // Start() already decodes every scan of a progressive file: the decode begins here.
   if (g_decodeStart != nullptr) g_decodeStart(static_cast<int32_t>(header.width), static_cast<int32_t>(header.height));
@@ -165,9 +185,6 @@ bool KeepsTrueColour(Bitmap& bitmap) {
   return !canvas.HasPalette() && (bits == 24 || bits == 32);
 }
 
-AbandonProc g_abandon = nullptr;
-void* g_abandonContext = nullptr;
-
 }  // namespace
 
 DecodeWatch::DecodeWatch(AbandonProc abandon, void* context)
@@ -187,8 +204,7 @@ namespace jpeg {
 
 Limits PictureLimits() {
   Limits limits;
-  limits.abandon = g_abandon;
-  limits.abandonContext = g_abandonContext;
+  limits.abandon = g_abandon != nullptr ? AskDecodeWatch : nullptr;
   limits.maxPixels = MaxPicturePixels();
   limits.maxMemory = std::max(limits.maxPixels * kDecoderBytesPerPixel, kDecoderMinimumMemory);
   limits.maxScans = 100;

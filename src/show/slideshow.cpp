@@ -111,15 +111,11 @@ void FillCanvas(Canvas& canvas, Colour colour) { canvas.FillRect(canvas.ClipRect
 
 namespace {
 
-// Polls the input while a picture decodes, at most every 20 ms: activity (or a close request)
-// abandons the decode so that the show can end at once; Esc is only noted, and the menu opens
-// once a picture is shown.
+// Polls the input while a picture decodes: activity (or a close request) abandons the decode so
+// that the show can end at once; Esc is only noted, and the menu opens once a picture is shown.
 bool AbandonForInput(void* context) noexcept {
   QcycleState& state = *static_cast<QcycleState*>(context);
   try {
-    const uint32_t now = Sys().TickCount();
-    if (now - state.LastDecodePoll < 20) return false;
-    state.LastDecodePoll = now;
     QcycleInfo& info = *state.Info;
     if (ScrEndRequested(*info.Scr)) return true;
     const bool mouse = ScrMouseActivity(*info.Scr);
@@ -143,7 +139,6 @@ void ShowPicture(QcycleState& state) {
   // place: a picture that fails half-way leaves the bitmap (and the wallpaper the extras menu
   // would save from it) exactly as the screen shows it.
   if (!state.Spare) state.Spare = Gfx().CreateBitmap();
-  state.LastDecodePoll = Sys().TickCount() - 20;
   const DecodeWatch watch(AbandonForInput, &state);
   try {
     // Load, fit and mirror in one road: the same bitmap, without passes the result does not
