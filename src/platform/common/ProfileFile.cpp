@@ -81,17 +81,6 @@ std::string ValueOf(const std::string& line) {
   return v;
 }
 
-bool ReadWhole(const std::string& path, std::string& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  char buffer[4096];
-  size_t n = 0;
-  out.clear();
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-  const bool ok = std::ferror(f) == 0;
-  std::fclose(f);
-  return ok;
-}
 
 // The file a path leads to after every symbolic link on it (the last one may lead to a file
 // that does not exist yet). A link relative to its folder is taken from that folder.
@@ -173,6 +162,18 @@ bool RewriteInPlace(const std::string& target, const std::string& content) {
 }
 
 }  // namespace
+
+bool ReadWhole(const std::string& path, std::string& out) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  char buffer[4096];
+  size_t n = 0;
+  out.clear();
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+  const bool ok = std::ferror(f) == 0;
+  std::fclose(f);
+  return ok;
+}
 
 std::optional<std::string> Lookup(const std::string& text, const std::string& section,
                                   const std::string& key) {

@@ -20,6 +20,9 @@ std::optional<std::string> Lookup(const std::string& text, const std::string& se
 std::string Update(const std::string& text, const std::string& section, const std::string& key,
                    const std::string& value);
 
+// The whole file; false when it cannot be opened or read.
+bool ReadWhole(const std::string& path, std::string& out);
+
 // At most bufferChars - 1 characters of the value, or of `fallback` when there is none.
 std::string Read(const std::string& path, const std::string& section, const std::string& key,
                  const std::string& fallback, uint32_t bufferChars);

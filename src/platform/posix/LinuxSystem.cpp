@@ -40,17 +40,6 @@ std::string XdgHome(const char* variable, const char* fallback) {
   return Home() + "/" + fallback;
 }
 
-bool ReadFile(const std::string& path, std::string& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  char buffer[4096];
-  size_t n = 0;
-  out.clear();
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-  std::fclose(f);
-  return true;
-}
-
 // Starts a program with its arguments, never through a shell; the child's pid or -1. A quiet
 // child writes nothing on the saver's terminal.
 pid_t Spawn(const std::vector<std::string>& args, const std::string& directory, bool quiet = false) {
@@ -163,8 +152,8 @@ std::string LinuxSystem::RegistrySection(RegRoot root, const std::string& key) {
 }
 
 bool LinuxSystem::RegistryText(std::string& text) {
-  if (ReadFile(RegistryFile(), text)) return true;
-  return ReadFile("/etc/xdg/velmora/registry.ini", text);
+  if (profile::ReadWhole(RegistryFile(), text)) return true;
+  return profile::ReadWhole("/etc/xdg/velmora/registry.ini", text);
 }
 
 bool LinuxSystem::RegKeyExists(RegRoot root, const std::string& key) {
