@@ -79,6 +79,36 @@ void PalCopy(bool swapRedBlue, int32_t entryStride, int32_t count, void* dst, co
 // Monitored. Stretches src to width x height into dst as a 24-bit image; src and dst may be
 // the same record.
 void ImgResample(Qimage& src, Qimage& dst, int32_t width, int32_t height);
+// ImgOrient, ImgResample and, when `mirrored`, ImgMirror for a picture that arrives row by row
+// from a decoder, top to bottom, with the same bytes as a result; the picture at its stored size
+// is never held. It covers every resize whose height does not grow (Covers): the rows are then
+// averaged as they come and each output row is written once its rows are in. Turns that swap
+// the sides keep one column of averages per stored row (width x the stored height) instead.
+class QimgResampler {
+ public:
+  // True when the stream covers turning a stored picture of storedWidth x storedHeight by
+  // `orientation` and resampling it to width x height (every side 1 to 65535).
+  static bool Covers(int32_t storedWidth, int32_t storedHeight, int32_t orientation, int32_t width, int32_t height);
+  // Monitored. The result goes to `out`: height rows of width 24-bit pixels, `outStride` bytes
+  // apart. Raises when Covers is false or the working memory cannot be had.
+  QimgResampler(int32_t storedWidth, int32_t storedHeight, int32_t orientation, int32_t width, int32_t height,
+                bool mirrored, uint8_t* out, size_t outStride);
+  ~QimgResampler();
+  QimgResampler(const QimgResampler&) = delete;
+  QimgResampler& operator=(const QimgResampler&) = delete;
+  // Where the next stored rows go (24-bit, blue, green, red): room for `rows` rows (at least
+  // one) of storedWidth pixels, `stride` bytes apart.
+  uint8_t* Room(int32_t& rows, size_t& stride) noexcept;
+  // The first `rows` rows of the room hold the next stored rows.
+  void Filled(int32_t rows) noexcept;
+  // True once every stored row is in and every output row written.
+  bool Done() const noexcept;
+
+  struct State;
+
+ private:
+  State* state_ = nullptr;
+};
 // Monitored. Mirrors left to right; 8-bit stays 8-bit, every other format becomes 24-bit.
 void ImgMirror(Qimage& src, Qimage& dst);
 // Monitored. Turns a picture by one of the eight Exif orientations (1 upright ... 8, see

@@ -137,6 +137,8 @@ void MirrorRows(const Qimage& in, Qimage& out) {
 
 }  // namespace
 
+void MirrorRow24(uint8_t* row, size_t width) { MirrorRowInPlace<Group24>(row, width); }
+
 void MirrorPixelRows(const Qimage& in, Qimage& out) {
   switch (in.PixelBytes) {
     case 1:

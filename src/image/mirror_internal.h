@@ -11,5 +11,7 @@ namespace velmora {
 // size goes pixel by pixel. ImgMirror only ever passes 8- and 24-bit pictures, so only a test
 // reaches the other sizes; they stay correct for a caller that mirrors other formats.
 void MirrorPixelRows(const Qimage& in, Qimage& out);
+// One row of `width` 24-bit pixels reversed in place, as MirrorPixelRows reverses each row.
+void MirrorRow24(uint8_t* row, size_t width);
 
 }  // namespace velmora

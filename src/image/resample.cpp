@@ -13,6 +13,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,6 +22,7 @@
 #include "base/Basic.h"
 #include "base/Errors.h"
 #include "image/ImgBasic.h"
+#include "image/mirror_internal.h"
 
 namespace velmora {
 namespace {
@@ -298,6 +300,114 @@ int64_t FillPattern(uint8_t* follows, int64_t m, int64_t width, int64_t step) {
   }
 }
 
+// The horizontal pass, the same for every row: its tables are made once, over a working area
+// of WorkBytes: three areas of AreaBytes (row scratch; the doubled rows; also the 16-bit sums of
+// MeanRows when no row is in the pass) and one byte per output pixel for the filling pattern.
+class HorizontalPass {
+ public:
+  static size_t AreaBytes(int64_t w0, int64_t width) {
+    // Rounded up to whole 16-byte groups so that every area starts aligned.
+    return (static_cast<size_t>(std::max(w0, width)) * 3 + 15) / 16 * 16;
+  }
+  static size_t WorkBytes(int64_t w0, int64_t width) { return 3 * AreaBytes(w0, width) + static_cast<size_t>(width); }
+
+  HorizontalPass(int64_t w0, int64_t width, uint8_t* work)
+      : w0_(w0), width_(width), l_(AreaBytes(w0, width)), work_(work), xStep_(w0 * kUnit / width) {
+    for (uint32_t c = 0; c <= kMaxFastCount; ++c) divisors_[c] = MakeDivisor(c);
+    if (xStep_ > kUnit) {
+      // The run table sits in the first area, which a reduction does not otherwise need.
+      HorizontalRuns(Counts(), w0, width, xStep_);
+    } else if (width != w0) {
+      int64_t xFactor = width / w0;
+      int64_t m = w0;
+      while (xFactor > 1) {
+        ++doublings_;
+        m *= 2;
+        xFactor /= 2;
+      }
+      step_ = doublings_ > 0 ? m * kUnit / width : xStep_;
+      used_ = step_ < kUnit ? FillPattern(Follows(), m, width, step_) : 0;
+    }
+  }
+
+  // Row `src` of w0 pixels into `dst` of width pixels.
+  void Row(uint8_t* dst, const uint8_t* src) const {
+    if (xStep_ > kUnit) {
+      ReduceRow(dst, src, Counts(), width_, divisors_);
+      return;
+    }
+    if (width_ == w0_) {
+      std::memcpy(dst, src, static_cast<size_t>(width_) * 3);
+      return;
+    }
+    // The midpoints go to the first area; the doubled rows take the second and third areas in
+    // turn, the last one straight into dst when no filling follows.
+    uint8_t* const mids = work_;
+    const uint8_t* row = src;
+    int64_t len = w0_;
+    for (int64_t d = 0; d < doublings_; ++d) {
+      uint8_t* into = (d + 1 == doublings_ && step_ >= kUnit) ? dst : work_ + (d % 2 == 0 ? l_ : 2 * l_);
+      PixelMids(mids, row, len);
+      Interleave<true>(into, row, mids, nullptr, len);
+      row = into;
+      len *= 2;
+    }
+    if (step_ < kUnit) {
+      PixelMids(mids, row, len);
+      Interleave<false>(dst, row, mids, Follows(), used_);
+    }
+  }
+
+ private:
+  uint16_t* Counts() const { return reinterpret_cast<uint16_t*>(work_); }
+  uint8_t* Follows() const { return work_ + 3 * l_; }
+
+  int64_t w0_;
+  int64_t width_;
+  size_t l_;
+  uint8_t* work_;
+  int64_t xStep_;
+  int64_t doublings_ = 0;
+  int64_t step_ = 0;
+  int64_t used_ = 0;
+  std::array<Divisor, kMaxFastCount + 1> divisors_;
+};
+
+// The runs of a vertical reduction of h0 rows to `height`, top to bottom: the first row and the
+// number of rows averaged into each output row. A span that ends exactly on a row boundary takes
+// no further row.
+class VerticalRuns {
+ public:
+  VerticalRuns(int64_t h0, int64_t height) : h0_(h0), height_(height), step_(h0 * kUnit / height) {}
+
+  bool Next(int64_t& first, uint32_t& count) {
+    if (s_ >= h0_ || k_ >= height_) return false;
+    first = s_;
+    count = 1;
+    acc_ += step_;
+    pos_ += kUnit;
+    if (acc_ > pos_) {
+      do {
+        ++s_;
+        if (s_ < h0_) ++count;
+        pos_ += kUnit;
+      } while (pos_ < acc_);
+    }
+    ++s_;
+    ++k_;
+    return true;
+  }
+
+ private:
+  int64_t h0_;
+  int64_t height_;
+  int64_t step_;
+  int64_t acc_ = 0;
+  int64_t pos_ = 0;
+  int64_t s_ = 0;
+  int64_t k_ = 0;
+};
+
 // ---- Vertical enlargement -------------------------------------------------------------------
 
 struct Block {
@@ -451,51 +561,26 @@ void ImgResample(Qimage& src, Qimage& dst, int32_t width, int32_t height) {
     const int64_t h0 = in.Height;
     const size_t inRow = static_cast<size_t>(w0) * 3;
     const size_t outRow = static_cast<size_t>(width) * 3;
-    // L is rounded up to whole 16-byte groups so that every area starts aligned.
-    const size_t l = (std::max(inRow, outRow) + 15) / 16 * 16;
-    // Three areas of L bytes, and one byte per output pixel for the filling pattern.
+    const size_t l = HorizontalPass::AreaBytes(w0, width);
     uint8_t* work = nullptr;
-    MemAlloc(work, static_cast<int32_t>(3 * l + static_cast<size_t>(width)));
-    uint8_t* second = work + l;  // doubled rows, 16-bit sums, or the side rows
-    uint8_t* follows = work + 3 * l;
+    MemAlloc(work, static_cast<int32_t>(HorizontalPass::WorkBytes(w0, width)));
+    uint8_t* second = work + l;  // the 16-bit sums, or the side rows
 
-    const int64_t xStep = w0 * kUnit / width;
-    int64_t xFactor = width / w0;
-    const int64_t yStep = h0 * kUnit / height;
     int64_t yFactor = height / h0;
     ImgCopyFormat(in, out);
 
-    std::array<Divisor, kMaxFastCount + 1> divisors;
-    for (uint32_t c = 0; c <= kMaxFastCount; ++c) divisors[c] = MakeDivisor(c);
-
-    // Vertical reduction into the temporary: a span that ends exactly on a row boundary takes
-    // no further row.
+    // Vertical reduction into the temporary.
     Qimage reduced;
     const uint8_t* rows = in.Pixels;
     int64_t rowCount = h0;
     if (yFactor == 0) {
       ImgAlloc(reduced, static_cast<int32_t>(w0), height, 24);
-      int64_t yAcc = 0;
-      int64_t yPos = 0;
-      int64_t s = 0;
-      int64_t k = 0;
-      while (s < h0 && k < height) {
-        const int64_t first = s;
-        uint32_t count = 1;
-        yAcc += yStep;
-        yPos += kUnit;
-        if (yAcc > yPos) {
-          do {
-            ++s;
-            if (s < h0) ++count;
-            yPos += kUnit;
-          } while (yPos < yAcc);
-        }
-        MeanRows(reduced.Pixels + static_cast<size_t>(k) * inRow,
-                 in.Pixels + static_cast<size_t>(first) * inRow, inRow, count, inRow,
-                 reinterpret_cast<uint16_t*>(second));
-        ++s;
-        ++k;
+      VerticalRuns runs(h0, height);
+      int64_t first = 0;
+      uint32_t count = 0;
+      for (int64_t k = 0; runs.Next(first, count); ++k) {
+        MeanRows(reduced.Pixels + static_cast<size_t>(k) * inRow, in.Pixels + static_cast<size_t>(first) * inRow,
+                 inRow, count, inRow, reinterpret_cast<uint16_t*>(second));
       }
       rows = reduced.Pixels;
       rowCount = height;
@@ -503,46 +588,12 @@ void ImgResample(Qimage& src, Qimage& dst, int32_t width, int32_t height) {
 
     // Horizontal pass: row r of its source becomes row r of the output block.
     const Block block{out.Pixels, outRow};
-    if (xStep > kUnit) {
-      // The run table sits in the working row, which this pass does not need.
-      auto* counts = reinterpret_cast<uint16_t*>(work);
-      HorizontalRuns(counts, w0, width, xStep);
-      for (int64_t r = 0; r < rowCount; ++r) {
-        ReduceRow(block.Row(r), rows + static_cast<size_t>(r) * inRow, counts, width, divisors);
-      }
-    } else if (width == w0) {
+    if (width == w0) {
       // Same width: a plain copy of the packed rows, in one move.
       std::memcpy(out.Pixels, rows, static_cast<size_t>(rowCount) * outRow);
     } else {
-      int64_t doublings = 0;
-      int64_t m = w0;
-      while (xFactor > 1) {
-        ++doublings;
-        m *= 2;
-        xFactor /= 2;
-      }
-      const int64_t step = doublings > 0 ? m * kUnit / width : xStep;
-      const int64_t used = step < kUnit ? FillPattern(follows, m, width, step) : 0;
-      // The midpoints go to the working row; the doubled rows take the second and third areas
-      // in turn, the last one straight into the output when no filling follows.
-      uint8_t* const mids = work;
-      for (int64_t r = 0; r < rowCount; ++r) {
-        const uint8_t* row = rows + static_cast<size_t>(r) * inRow;
-        uint8_t* target = block.Row(r);
-        int64_t len = w0;
-        for (int64_t d = 0; d < doublings; ++d) {
-          uint8_t* into =
-              (d + 1 == doublings && step >= kUnit) ? target : work + (d % 2 == 0 ? l : 2 * l);
-          PixelMids(mids, row, len);
-          Interleave<true>(into, row, mids, nullptr, len);
-          row = into;
-          len *= 2;
-        }
-        if (step < kUnit) {
-          PixelMids(mids, row, len);
-          Interleave<false>(target, row, mids, follows, used);
-        }
-      }
+      const HorizontalPass pass(w0, width, work);
+      for (int64_t r = 0; r < rowCount; ++r) pass.Row(block.Row(r), rows + static_cast<size_t>(r) * inRow);
     }
     out.Width = width;
     out.Height = static_cast<int32_t>(rowCount);
@@ -582,6 +633,245 @@ void ImgResample(Qimage& src, Qimage& dst, int32_t width, int32_t height) {
     ImgSetFormat(out, width, height, 24);
     ImgOpEnd(run);
   });
+}
+
+}  // namespace velmora
+
+// ---- The streaming road ---------------------------------------------------------------------
+
+namespace velmora {
+namespace {
+
+// Above this many bytes of buffered rows a run's rows are added into 32-bit sums as they come
+// instead: the same truncated means, for any number of rows.
+constexpr size_t kMaxRunBytes = size_t{8} << 20;
+
+struct Run {
+  int64_t first;   // first stored row (or column, for a turn that swaps the sides)
+  uint32_t count;  // rows averaged
+  int64_t output;  // the output row it makes
+  Divisor divisor;
+};
+
+}  // namespace
+
+struct QimgResampler::State {
+  ~State() {
+    MemFree(work);
+    MemFree(runRows);
+    MemFree(mean);
+    MemFree(sums);
+    MemFree(reduced);
+    MemFree(runs);
+    delete pass;
+  }
+
+  // The stored picture and how it turns: stored rows arrive top to bottom.
+  int64_t storedWidth = 0;
+  int64_t storedHeight = 0;
+  bool swaps = false;        // upright rows are stored columns
+  bool rowsUpward = false;   // upright rows arrive bottom first (no swap)
+  bool mirrorRows = false;   // each stored row reads right to left in the upright picture
+  bool columnsUpward = false;  // swap: the stored rows give the upright columns right to left
+  // The upright picture and the result.
+  int64_t w0 = 0;
+  int64_t h0 = 0;
+  int64_t width = 0;
+  int64_t height = 0;
+  bool mirrored = false;
+  uint8_t* out = nullptr;
+  size_t outStride = 0;
+  size_t storedRow = 0;  // bytes in a stored row
+
+  uint8_t* work = nullptr;  // the horizontal pass's areas
+  HorizontalPass* pass = nullptr;
+  Run* runs = nullptr;      // in the order the stored rows complete them
+  int64_t runCount = 0;
+  // No swap: the rows of the current run, or one row and 32-bit sums when that is too large.
+  uint8_t* runRows = nullptr;
+  uint32_t* sums = nullptr;
+  uint8_t* mean = nullptr;  // one upright row of averages (no swap), or one stored row (swap)
+  // Swap: the upright picture reduced vertically, height rows of w0 pixels.
+  uint8_t* reduced = nullptr;
+
+  int64_t next = 0;     // stored rows in so far
+  int64_t current = 0;  // the run being filled
+  uint32_t have = 0;    // its rows in so far
+
+  // True when stored row t belongs to the run being filled.
+  bool InCurrentRun(int64_t t) const {
+    if (current >= runCount) return false;
+    const Run& r = runs[current];
+    return t >= r.first && t < r.first + r.count;
+  }
+
+  void FinishRun() {
+    const Run& r = runs[current];
+    uint8_t* row = mean;
+    if (sums != nullptr) {
+      for (size_t x = 0; x < storedRow; ++x) {
+        row[x] = Quotient(sums[x], r.divisor);
+        sums[x] = 0;
+      }
+    } else if (r.count == 1) {
+      row = runRows;
+    } else {
+      MeanRows(row, runRows, storedRow, r.count, storedRow,
+               reinterpret_cast<uint16_t*>(work + HorizontalPass::AreaBytes(w0, width)));
+    }
+    if (mirrorRows) MirrorRow24(row, static_cast<size_t>(w0));
+    Emit(r.output, row);
+    ++current;
+    have = 0;
+  }
+
+  void Emit(int64_t k, const uint8_t* row) {
+    uint8_t* dst = out + static_cast<size_t>(k) * outStride;
+    pass->Row(dst, row);
+    if (mirrored) MirrorRow24(dst, static_cast<size_t>(width));
+  }
+
+  // Swap: stored row t read run by run into one column of the reduced picture.
+  void ReduceColumn(const uint8_t* row, int64_t t) {
+    const uint8_t* src = row;
+    if (mirrorRows) {
+      std::memcpy(mean, row, storedRow);
+      MirrorRow24(mean, static_cast<size_t>(storedWidth));
+      src = mean;
+    }
+    const int64_t x = columnsUpward ? storedHeight - 1 - t : t;
+    const size_t reducedRow = static_cast<size_t>(w0) * 3;
+    uint8_t* dst = reduced + static_cast<size_t>(x) * 3;
+    for (int64_t k = 0; k < runCount; ++k, dst += reducedRow) {
+      const Run& r = runs[k];
+      const uint8_t* p = src + static_cast<size_t>(r.first) * 3;
+      uint32_t b = 0, g = 0, rd = 0;
+      for (uint32_t i = 0; i < r.count; ++i, p += 3) {
+        b += p[0];
+        g += p[1];
+        rd += p[2];
+      }
+      dst[0] = Quotient(b, r.divisor);
+      dst[1] = Quotient(g, r.divisor);
+      dst[2] = Quotient(rd, r.divisor);
+    }
+  }
+};
+
+bool QimgResampler::Covers(int32_t storedWidth, int32_t storedHeight, int32_t orientation, int32_t width,
+                           int32_t height) {
+  auto sideOk = [](int64_t side) { return side >= 1 && side <= kMaxSide; };
+  if (!sideOk(storedWidth) || !sideOk(storedHeight) || !sideOk(width) || !sideOk(height)) return false;
+  const bool swaps = orientation >= 5 && orientation <= 8;
+  const int64_t w0 = swaps ? storedHeight : storedWidth;
+  const int64_t h0 = swaps ? storedWidth : storedHeight;
+  if (height > h0) return false;
+  // Every block must be one the tracker can count.
+  const int64_t reduced = swaps ? int64_t{height} * w0 * 3 : 0;
+  const int64_t work = static_cast<int64_t>(HorizontalPass::WorkBytes(w0, width));
+  return reduced <= INT32_MAX && work <= INT32_MAX;
+}
+
+QimgResampler::QimgResampler(int32_t storedWidth, int32_t storedHeight, int32_t orientation, int32_t width,
+                             int32_t height, bool mirrored, uint8_t* out, size_t outStride) {
+  Monitored([&] {
+    if (!Covers(storedWidth, storedHeight, orientation, width, height) || out == nullptr) {
+      MonError(kErrClassImage, kImgInitFault);
+    }
+    if (orientation < 1 || orientation > 8) orientation = 1;
+    auto s = std::make_unique<State>();
+    s->storedWidth = storedWidth;
+    s->storedHeight = storedHeight;
+    s->swaps = orientation >= 5;
+    // Which way the stored rows run in the upright picture.
+    s->mirrorRows = orientation == 2 || orientation == 3 || orientation == 7 || orientation == 8;
+    s->rowsUpward = orientation == 3 || orientation == 4;
+    s->columnsUpward = orientation == 6 || orientation == 7;
+    s->w0 = s->swaps ? storedHeight : storedWidth;
+    s->h0 = s->swaps ? storedWidth : storedHeight;
+    s->width = width;
+    s->height = height;
+    s->mirrored = mirrored;
+    s->out = out;
+    s->outStride = outStride;
+    s->storedRow = static_cast<size_t>(storedWidth) * 3;
+
+    MemAlloc(s->work, static_cast<int32_t>(HorizontalPass::WorkBytes(s->w0, width)));
+    s->pass = new HorizontalPass(s->w0, width, s->work);
+
+    // The vertical runs over the upright rows, in the order the stored rows complete them.
+    MemAlloc(s->runs, static_cast<int32_t>(sizeof(Run) * static_cast<size_t>(height)));
+    VerticalRuns vertical(s->h0, height);
+    int64_t first = 0;
+    uint32_t count = 0;
+    uint32_t longest = 1;
+    while (vertical.Next(first, count)) {
+      s->runs[s->runCount] = Run{first, count, s->runCount, MakeDivisor(count)};
+      longest = std::max(longest, count);
+      ++s->runCount;
+    }
+    if (s->rowsUpward) {
+      // Upright row u is stored row h0 - 1 - u: the last run is filled first.
+      std::reverse(s->runs, s->runs + s->runCount);
+      for (int64_t i = 0; i < s->runCount; ++i) {
+        Run& r = s->runs[i];
+        r.first = s->h0 - r.first - r.count;
+      }
+    }
+
+    if (s->swaps) {
+      MemAlloc(s->reduced, static_cast<int32_t>(int64_t{height} * s->w0 * 3));
+      MemAlloc(s->runRows, static_cast<int32_t>(s->storedRow));
+      MemAlloc(s->mean, static_cast<int32_t>(s->storedRow));
+    } else {
+      const bool buffered = uint64_t{longest} * s->storedRow <= kMaxRunBytes;
+      MemAlloc(s->runRows, static_cast<int32_t>((buffered ? longest : 1) * s->storedRow));
+      MemAlloc(s->mean, static_cast<int32_t>(s->storedRow));
+      if (!buffered) {
+        MemAlloc(s->sums, static_cast<int32_t>(s->storedRow * sizeof(uint32_t)));
+        std::fill_n(s->sums, s->storedRow, 0u);
+      }
+    }
+    state_ = s.release();
+  });
+}
+
+QimgResampler::~QimgResampler() { delete state_; }
+
+uint8_t* QimgResampler::Room(int32_t& rows, size_t& stride) noexcept {
+  State& s = *state_;
+  stride = s.storedRow;
+  rows = 1;
+  if (!s.swaps && s.sums == nullptr && s.InCurrentRun(s.next)) {
+    rows = static_cast<int32_t>(s.runs[s.current].count - s.have);
+    return s.runRows + static_cast<size_t>(s.have) * s.storedRow;
+  }
+  return s.runRows;
+}
+
+void QimgResampler::Filled(int32_t rows) noexcept {
+  State& s = *state_;
+  for (int32_t i = 0; i < rows && s.next < s.storedHeight; ++i, ++s.next) {
+    if (s.swaps) {
+      s.ReduceColumn(s.runRows, s.next);
+      continue;
+    }
+    if (!s.InCurrentRun(s.next)) continue;  // a row no output row averages
+    if (s.sums != nullptr) {
+      for (size_t x = 0; x < s.storedRow; ++x) s.sums[x] += s.runRows[x];
+    }
+    if (++s.have == s.runs[s.current].count) s.FinishRun();
+  }
+  if (s.swaps && s.next == s.storedHeight && s.current == 0) {
+    // Every column is in: the horizontal pass over the reduced rows.
+    const size_t reducedRow = static_cast<size_t>(s.w0) * 3;
+    for (int64_t k = 0; k < s.runCount; ++k) s.Emit(k, s.reduced + static_cast<size_t>(k) * reducedRow);
+    s.current = s.runCount;
+  }
+}
+
+bool QimgResampler::Done() const noexcept {
+  return state_ != nullptr && state_->next == state_->storedHeight && state_->current == state_->runCount;
 }
 
 }  // namespace velmora

@@ -21,6 +21,9 @@ void ListPictures(PictureList& list, const std::string& folder);
 bool LoadJpegBitmap(Bitmap& bitmap, const std::string& fileName);
 // The same decoding into a 24-bit image (for tools that need no bitmap); false on failure.
 bool LoadJpegImage(const std::string& fileName, Qimage& img);
+// LoadJpegImage and ImgResample to width x height in one: the picture is fitted as it is decoded
+// when the fit makes it no taller, so that it is never held at its own size. False on failure.
+bool LoadJpegImageFitted(const std::string& fileName, int32_t width, int32_t height, Qimage& img);
 // Stretches the bitmap to exactly width x height; nothing when it measures that already.
 void FitBitmap(Bitmap& bitmap, int32_t width, int32_t height);
 // Mirrors the bitmap left to right.
@@ -83,5 +86,10 @@ void SetDecodeStartNotice(DecodeStartProc notice);
 // The largest picture, in pixels, that a load accepts on this machine: its bitmap and the
 // working copies made while fitting it must fit comfortably in the physical memory.
 uint64_t MaxPicturePixels();
+// The largest picture that PreparePicture and PreparePictureKeepingProportions accept when they
+// can fit it as it is decoded (the fitted height is no larger than the picture's): libjpeg's
+// memory is then all a picture of that size costs, also in the address space of a 32-bit build.
+// Never below MaxPicturePixels.
+uint64_t MaxStreamedPicturePixels();
 
 }  // namespace velmora

@@ -153,22 +153,43 @@ bool StartC(Decoder::State* s) {
   return true;
 }
 
-bool DecodeC(Decoder::State* s, uint8_t* rows, size_t stride) {
+bool DecodeC(Decoder::State* s, RowTarget* target) {
   if (setjmp(s->jump) != 0) return false;
   JSAMPROW pointers[kRowsPerCall];
   while (s->cinfo.output_scanline < s->cinfo.output_height) {
-    const JDIMENSION first = s->cinfo.output_scanline;
-    JDIMENSION count = s->cinfo.output_height - first;
+    int32_t room = 0;
+    size_t stride = 0;
+    uint8_t* rows = target->Room(room, stride);
+    JDIMENSION count = s->cinfo.output_height - s->cinfo.output_scanline;
+    if (count > static_cast<JDIMENSION>(room)) count = static_cast<JDIMENSION>(room);
     if (count > kRowsPerCall) count = kRowsPerCall;
-    for (JDIMENSION i = 0; i < count; ++i) pointers[i] = rows + static_cast<size_t>(first + i) * stride;
-    if (jpeg_read_scanlines(&s->cinfo, pointers, count) == 0) {
+    for (JDIMENSION i = 0; i < count; ++i) pointers[i] = rows + static_cast<size_t>(i) * stride;
+    const JDIMENSION got = rows == nullptr || count == 0 ? 0 : jpeg_read_scanlines(&s->cinfo, pointers, count);
+    if (got == 0) {
       s->failure = Failure::Fatal;
       return false;
     }
+    target->Filled(static_cast<int32_t>(got));
   }
   jpeg_finish_decompress(&s->cinfo);
   return true;
 }
+
+// The whole picture into one block.
+class WholeRows final : public RowTarget {
+ public:
+  WholeRows(uint8_t* rows, size_t stride) : next_(rows), stride_(stride) {}
+  uint8_t* Room(int32_t& rows, size_t& stride) noexcept override {
+    rows = kRowsPerCall;
+    stride = stride_;
+    return next_;
+  }
+  void Filled(int32_t rows) noexcept override { next_ += static_cast<size_t>(rows) * stride_; }
+
+ private:
+  uint8_t* next_;
+  size_t stride_;
+};
 
 bool MemorySourceC(Decoder::State* s, const uint8_t* data, size_t size) {
   if (setjmp(s->jump) != 0) return false;
@@ -233,7 +254,12 @@ bool Decoder::Start() {
   return true;
 }
 
-bool Decoder::Decode(uint8_t* rows, size_t stride) { return Start() && DecodeC(state_.get(), rows, stride); }
+bool Decoder::Decode(uint8_t* rows, size_t stride) {
+  WholeRows whole(rows, stride);
+  return Decode(whole);
+}
+
+bool Decoder::Decode(RowTarget& target) { return Start() && DecodeC(state_.get(), &target); }
 
 int32_t Decoder::Warnings() const { return static_cast<int32_t>(state_->errors.num_warnings); }
 

@@ -50,8 +50,22 @@ enum class Failure {
   Abandoned,     // the caller no longer wanted it (the user came back)
 };
 
-// The limits the picture loader decodes with on this machine.
+// Where decoded rows go as they come, top row first: asked for room before each group of rows
+// and told how many rows it got. Neither may throw: they run inside libjpeg.
+class RowTarget {
+ public:
+  // Room for `rows` rows (at least one), `stride` bytes apart.
+  virtual uint8_t* Room(int32_t& rows, size_t& stride) noexcept = 0;
+  virtual void Filled(int32_t rows) noexcept = 0;
+
+ protected:
+  ~RowTarget() = default;
+};
+
+// The limits the picture loader decodes with on this machine: at most MaxPicturePixels, or
+// `maxPixels` (the limits of a picture that streams).
 Limits PictureLimits();
+Limits PictureLimits(uint64_t maxPixels);
 
 class Decoder {
  public:
@@ -72,6 +86,8 @@ class Decoder {
   // first, starting first when Start was not called. False on a fatal error; corrupt data that
   // libjpeg only warns about still decodes.
   bool Decode(uint8_t* rows, size_t stride);
+  // The same, each group of rows handed to `target` as soon as it is decoded.
+  bool Decode(RowTarget& target);
   int32_t Warnings() const;
   Failure LastFailure() const;
   // libjpeg's code of the last message (its J_MESSAGE_CODE), for diagnostics and tests.

@@ -2,11 +2,13 @@
 // mirroring them through the image library.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "base/Basic.h"
+#include "base/Errors.h"
 #include "base/MiscProcs.h"
 #include "base/Random.h"
 #include "image/ImgBasic.h"
@@ -25,6 +27,10 @@ constexpr uint64_t kBytesPerPixelBudget = 32;
 // Beyond this the image buffers' 32-bit byte counts could not describe the picture.
 constexpr uint64_t kMaxPixelsAnyMachine = 500'000'000;
 constexpr uint64_t kUnknownMachinePixels = 100'000'000;
+// A picture that streams (fitted to a height no larger than its own) holds no row of its own
+// size: libjpeg's memory (for a multi-scan file 3 to 6 bytes per pixel, for a single scan a few
+// rows) and screen-sized buffers. It may be this much larger.
+constexpr uint64_t kStreamedBytesPerPixel = 8;
 // libjpeg's own memory: the coefficient buffers of a multi-scan file take 2 bytes per sample,
 // 6 per pixel for full-resolution colour, 3 for the usual halved chroma; so a progressive
 // full-resolution picture above two thirds of the pixel limit is refused at its start.
@@ -50,6 +56,14 @@ struct ScopedFile {
   std::FILE* file = nullptr;
 };
 
+// The memory one process can use: the physical memory, and no more than the 2 GiB of its
+// address space for a 32-bit build.
+uint64_t UsableMemory() {
+  const uint64_t physical = Sys().PhysicalMemoryBytes();
+  if (physical == 0) return kUnknownMachinePixels * kBytesPerPixelBudget * 2;
+  return sizeof(void*) < 8 ? std::min(physical, uint64_t{2} << 30) : physical;
+}
+
 // Who is told when a decode begins.
 DecodeStartProc g_decodeStart = nullptr;
 
@@ -71,12 +85,12 @@ bool AskDecodeWatch(void*) noexcept {
   return g_abandon(g_abandonContext);
 }
 
-// Decodes a JPEG file into 24-bit rows (blue, green, red) that `rows` provides once the
-// picture's size is known: it returns the first row and sets the stride, or null to give up.
-// The file is read as libjpeg asks for it: neither its size nor junk after the picture costs
+// Opens a JPEG file, reads its header and starts the decode, then hands the decoder to
+// `decode(decoder, header)`, which decodes the rows where it wants them (false: give up). The
+// file is read as libjpeg asks for it: neither its size nor junk after the picture costs
 // memory.
-template <typename RowsFor>
-bool DecodeJpegFile(const std::string& fileName, RowsFor&& rows, Orientation& orientation) {
+template <typename Decode>
+bool DecodeJpegFile(const std::string& fileName, const jpeg::Limits& limits, Decode&& decode) {
   // Only regular files: a directory, a pipe or a device named *.jpg is skipped without
   // opening it.
   if (!Sys().RegularFileExists(fileName)) return false;
@@ -90,14 +104,23 @@ bool DecodeJpegFile(const std::string& fileName, RowsFor&& rows, Orientation& or
   jpeg::Decoder decoder;
   jpeg::Header header;
   g_abandonAsked = Sys().TickCount() - kDecodeWatchMs;  // each decode asks at once, then now and then
-  if (!decoder.ReadHeader(f.file, static_cast<uint64_t>(size), jpeg::PictureLimits(), header)) return false;
+  if (!decoder.ReadHeader(f.file, static_cast<uint64_t>(size), limits, header)) return false;
   // Start() already decodes every scan of a progressive file: the decode begins here.
   if (g_decodeStart != nullptr) g_decodeStart(static_cast<int32_t>(header.width), static_cast<int32_t>(header.height));
   if (!decoder.Start()) return false;
-  orientation = header.orientation;
-  size_t stride = 0;
-  uint8_t* first = rows(static_cast<int32_t>(header.width), static_cast<int32_t>(header.height), stride);
-  return first != nullptr && decoder.Decode(first, stride);
+  return decode(decoder, header);
+}
+
+// The whole-picture road: decodes into rows that `rows(width, height, stride)` provides once the
+// picture's size is known (null: give up); `orientation` tells how they must be turned.
+template <typename RowsFor>
+bool DecodeJpegFile(const std::string& fileName, RowsFor&& rows, Orientation& orientation) {
+  return DecodeJpegFile(fileName, jpeg::PictureLimits(), [&](jpeg::Decoder& decoder, const jpeg::Header& header) {
+    orientation = header.orientation;
+    size_t stride = 0;
+    uint8_t* first = rows(static_cast<int32_t>(header.width), static_cast<int32_t>(header.height), stride);
+    return first != nullptr && decoder.Decode(first, stride);
+  });
 }
 
 // The byte count of `rows` rows of `bytesPerRow` bytes, or -1 when no tracked block can hold
@@ -185,6 +208,90 @@ bool KeepsTrueColour(Bitmap& bitmap) {
   return !canvas.HasPalette() && (bits == 24 || bits == 32);
 }
 
+// The decoder's rows handed to the streaming resampler as they come.
+class ResampledRows final : public jpeg::RowTarget {
+ public:
+  explicit ResampledRows(QimgResampler& resampler) : resampler_(resampler) {}
+  uint8_t* Room(int32_t& rows, size_t& stride) noexcept override { return resampler_.Room(rows, stride); }
+  void Filled(int32_t rows) noexcept override { resampler_.Filled(rows); }
+
+ private:
+  QimgResampler& resampler_;
+};
+
+// Where the picture goes on the screen: the whole screen, or with its proportions kept the
+// rectangle ProportionalFit gives, on the other side of the middle when the pass is mirrored
+// (mirroring the whole screen moves it there).
+Rect PictureArea(int32_t pictureWidth, int32_t pictureHeight, int32_t width, int32_t height, bool keepProportions,
+                 bool mirrored) {
+  if (!keepProportions) return Rect{0, 0, width, height};
+  Rect area = ProportionalFit(pictureWidth, pictureHeight, width, height);
+  if (mirrored) area = Rect{width - area.right, area.top, width - area.left, area.bottom};
+  return area;
+}
+
+// One picture as the show puts it on a screen of width x height, into `screen` (24-bit): decoded,
+// turned upright, fitted to its area (PictureArea; black around it), mirrored when asked. Where
+// the fit does not make the picture taller it is fitted as it is decoded, row by row; otherwise
+// decoded whole first. False when the file cannot be decoded or is too large to be loaded; a
+// failure of the image library raises.
+bool DecodeForScreen(const std::string& fileName, int32_t width, int32_t height, bool keepProportions, bool mirrored,
+                     Qimage& screen) {
+  const jpeg::Limits limits = jpeg::PictureLimits(MaxStreamedPicturePixels());
+  return DecodeJpegFile(fileName, limits, [&](jpeg::Decoder& decoder, const jpeg::Header& header) {
+    const auto storedWidth = static_cast<int32_t>(header.width);
+    const auto storedHeight = static_cast<int32_t>(header.height);
+    const auto orientation = static_cast<int32_t>(header.orientation);
+    const bool swaps = SwapsSides(header.orientation);
+    const Rect area = PictureArea(swaps ? storedHeight : storedWidth, swaps ? storedWidth : storedHeight, width,
+                                  height, keepProportions, mirrored);
+    const int32_t fitWidth = area.right - area.left;
+    const int32_t fitHeight = area.bottom - area.top;
+    const bool streams = QimgResampler::Covers(storedWidth, storedHeight, orientation, fitWidth, fitHeight);
+    if (!streams && (uint64_t{header.width} * header.height > MaxPicturePixels() ||
+                     BlockBytes(int64_t{storedWidth} * 3, storedHeight) < 0)) {
+      return false;  // too large to be held whole
+    }
+
+    ImgAlloc(screen, width, height, 24);
+    const size_t stride = static_cast<size_t>(width) * 3;
+    if (fitWidth != width || fitHeight != height) std::fill_n(screen.Pixels, stride * static_cast<size_t>(height), 0);
+    uint8_t* const at = screen.Pixels + static_cast<size_t>(area.top) * stride + static_cast<size_t>(area.left) * 3;
+    if (streams) {
+      QimgResampler resampler(storedWidth, storedHeight, orientation, fitWidth, fitHeight, mirrored, at, stride);
+      ResampledRows rows(resampler);
+      return decoder.Decode(rows) && resampler.Done();
+    }
+
+    ScopedImage picture;
+    ImgAlloc(picture.img, storedWidth, storedHeight, 24);
+    if (!decoder.Decode(picture.img.Pixels, static_cast<size_t>(storedWidth) * 3)) return false;
+    if (orientation != 1) ImgOrient(picture.img, picture.img, orientation);
+    if (picture.img.Width != fitWidth || picture.img.Height != fitHeight) {
+      ImgResample(picture.img, picture.img, fitWidth, fitHeight);
+    }
+    if (mirrored) ImgMirror(picture.img, picture.img);
+    const size_t fitRow = static_cast<size_t>(fitWidth) * 3;
+    for (int32_t y = 0; y < fitHeight; ++y) {
+      std::memcpy(at + static_cast<size_t>(y) * stride, picture.img.Pixels + static_cast<size_t>(y) * fitRow, fitRow);
+    }
+    return true;
+  });
+}
+
+// The road for a bitmap that keeps 24-bit colour: the screen's picture made by DecodeForScreen
+// and drawn into the bitmap once.
+bool PrepareTrueColour(Bitmap& bitmap, const std::string& fileName, int32_t width, int32_t height,
+                       bool keepProportions, bool mirrored) {
+  ScopedImage screen;
+  if (width < 1 || height < 1) MonError(kErrClassImage, kImgInitFault);
+  if (!DecodeForScreen(fileName, width, height, keepProportions, mirrored, screen.img)) return false;
+  bitmap.SetWidth(width);
+  bitmap.SetHeight(height);
+  ImgDraw(screen.img, bitmap.GetCanvas(), 0, 0);
+  return true;
+}
+
 }  // namespace
 
 DecodeWatch::DecodeWatch(AbandonProc abandon, void* context)
@@ -202,16 +309,19 @@ void SetDecodeStartNotice(DecodeStartProc notice) { g_decodeStart = notice; }
 
 namespace jpeg {
 
-Limits PictureLimits() {
+Limits PictureLimits(uint64_t maxPixels) {
   Limits limits;
   limits.abandon = g_abandon != nullptr ? AskDecodeWatch : nullptr;
-  limits.maxPixels = MaxPicturePixels();
-  limits.maxMemory = std::max(limits.maxPixels * kDecoderBytesPerPixel, kDecoderMinimumMemory);
+  limits.maxPixels = maxPixels;
+  limits.maxMemory = std::max(std::min(MaxPicturePixels() * kDecoderBytesPerPixel, UsableMemory() / 4),
+                              kDecoderMinimumMemory);
   limits.maxScans = 100;
   limits.plausibleFloor = kPlausibleFloor;
   limits.maxPixelsPerByte = kMaxPixelsPerFileByte;
   return limits;
 }
+
+Limits PictureLimits() { return PictureLimits(MaxPicturePixels()); }
 
 }  // namespace jpeg
 
@@ -219,6 +329,11 @@ uint64_t MaxPicturePixels() {
   const uint64_t physical = Sys().PhysicalMemoryBytes();
   if (physical == 0) return kUnknownMachinePixels;
   return std::min(physical / 2 / kBytesPerPixelBudget, kMaxPixelsAnyMachine);
+}
+
+uint64_t MaxStreamedPicturePixels() {
+  if (Sys().PhysicalMemoryBytes() == 0) return kUnknownMachinePixels;
+  return std::max(MaxPicturePixels(), std::min(UsableMemory() / 2 / kStreamedBytesPerPixel, kMaxPixelsAnyMachine));
 }
 
 void ListPictures(PictureList& list, const std::string& folder) {
@@ -251,6 +366,14 @@ bool LoadJpegImage(const std::string& fileName, Qimage& img) {
   }
 }
 
+bool LoadJpegImageFitted(const std::string& fileName, int32_t width, int32_t height, Qimage& img) {
+  try {
+    return width >= 1 && height >= 1 && DecodeForScreen(fileName, width, height, false, false, img);
+  } catch (...) {
+    return false;
+  }
+}
+
 bool PreparePicture(Bitmap& bitmap, const std::string& fileName, int32_t width, int32_t height,
                     bool mirrored) {
   if (!KeepsTrueColour(bitmap)) {
@@ -261,28 +384,9 @@ bool PreparePicture(Bitmap& bitmap, const std::string& fileName, int32_t width, 
     if (mirrored) MirrorBitmap(bitmap);
     return true;
   }
-  // The bitmap would hand back exactly the decoded rows, so the picture is fitted and
-  // mirrored straight from them and drawn into the bitmap once, at the screen's size: no pass
-  // over the source-sized picture beyond the decoding and the fit itself.
-  ScopedImage picture;
-  try {
-    if (!DecodeImage(fileName, picture.img)) return false;
-  } catch (...) {
-    // A picture too large for the tracker is skipped like any other that cannot be loaded.
-    return false;
-  }
-  if (picture.img.Width != width || picture.img.Height != height) {
-    ScopedImage fitted;
-    ImgResample(picture.img, fitted.img, width, height);
-    // The source-sized rows go before the next step needs memory.
-    ImgSwap(picture.img, fitted.img);
-    ImgFree(fitted.img);
-  }
-  if (mirrored) ImgMirror(picture.img, picture.img);
-  bitmap.SetWidth(picture.img.Width);
-  bitmap.SetHeight(picture.img.Height);
-  ImgDraw(picture.img, bitmap.GetCanvas(), 0, 0);
-  return true;
+  // The bitmap would hand back exactly the decoded rows, so the picture is fitted and mirrored
+  // on its way from the decoder and drawn into the bitmap once, at the screen's size.
+  return PrepareTrueColour(bitmap, fileName, width, height, false, mirrored);
 }
 
 void FitBitmap(Bitmap& bitmap, int32_t width, int32_t height) {
@@ -365,8 +469,9 @@ void FitBitmapKeepingProportions(Bitmap& bitmap, int32_t width, int32_t height) 
 
 bool PreparePictureKeepingProportions(Bitmap& bitmap, const std::string& fileName, int32_t width, int32_t height,
                                       bool mirrored) {
-  // The size first, from the header alone, so that the road below resamples once, straight to
-  // the fitted size.
+  if (KeepsTrueColour(bitmap)) return PrepareTrueColour(bitmap, fileName, width, height, true, mirrored);
+  // Step by step through the bitmap: the size first, from the header alone, so that the picture
+  // is resampled once, straight to the fitted size.
   int32_t pictureWidth = 0;
   int32_t pictureHeight = 0;
   if (!ReadPictureSize(fileName, pictureWidth, pictureHeight)) return false;

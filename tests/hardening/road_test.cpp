@@ -65,32 +65,47 @@ class RoadTest : public test::PlatformTest {
   TempDir dir;
 };
 
-// The one road gives the very bitmap the three steps give, on every kind of bitmap: straight
-// from the decoded rows where the bitmap keeps 24-bit colour, step by step where it does not.
+// The one road gives the very bitmap the steps give (load, fit, mirror; with the proportions
+// kept, the fit that centres on black), on every kind of bitmap, for every orientation tag and
+// at sizes around the places where the reduction's runs change: straight from the decoder where
+// the bitmap keeps 24-bit colour (row by row where the fit makes the picture no taller), step by
+// step where it does not.
 TEST_F(RoadTest, PreparedBitmapEqualsLoadFitAndMirrorInTurn) {
-  const std::string file = test::WriteJpeg(dir.File("busy.jpg"), test::BusyRecipe(40, 30));
+  const std::vector<uint8_t> plain = test::EncodeJpeg(test::BusyRecipe(40, 30));
   const struct {
     int32_t format;
     bool dibSection;
   } kinds[] = {{32, false}, {24, false}, {32, true}, {24, true}, {16, false}, {15, false}, {8, false}};
   const struct {
     int32_t w, h;
-  } sizes[] = {{40, 30}, {24, 18}, {61, 47}, {50, 20}, {20, 45}};
-  for (const auto& kind : kinds) {
-    for (const auto& size : sizes) {
-      for (bool mirrored : {false, true}) {
-        SCOPED_TRACE(testing::Message() << kind.format << (kind.dibSection ? " dib " : " ") << size.w << "x"
-                                        << size.h << (mirrored ? " mirrored" : ""));
-        auto steps = platform.graphics.MakeBitmap(7, 5, kind.format, kind.dibSection);
-        ASSERT_TRUE(LoadJpegBitmap(*steps, file));
-        FitBitmap(*steps, size.w, size.h);
-        if (mirrored) MirrorBitmap(*steps);
-        auto road = platform.graphics.MakeBitmap(7, 5, kind.format, kind.dibSection);
-        ASSERT_TRUE(PreparePicture(*road, file, size.w, size.h, mirrored));
-        EXPECT_EQ(road->Width(), size.w);
-        EXPECT_EQ(road->Height(), size.h);
-        EXPECT_EQ(Raw(*road), Raw(*steps));
-        EXPECT_EQ(MemCount(), 0);
+  } sizes[] = {{40, 30}, {40, 29}, {24, 18}, {20, 15}, {21, 16}, {19, 14}, {61, 47}, {50, 20}, {20, 45}, {80, 30}, {13, 1}};
+  for (uint16_t orientation = 1; orientation <= 8; ++orientation) {
+    const std::string file = dir.File("busy.jpg");
+    WriteBytes(file, orientation == 1 ? plain : test::WithApp1(plain, test::ExifWithOrientation(orientation)));
+    for (const auto& kind : kinds) {
+      for (const auto& size : sizes) {
+        for (bool proportions : {false, true}) {
+          for (bool mirrored : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "orientation " << orientation << ", " << kind.format
+                                            << (kind.dibSection ? " dib " : " ") << size.w << "x" << size.h
+                                            << (proportions ? " in proportion" : "") << (mirrored ? " mirrored" : ""));
+            auto steps = platform.graphics.MakeBitmap(7, 5, kind.format, kind.dibSection);
+            ASSERT_TRUE(LoadJpegBitmap(*steps, file));
+            if (proportions) {
+              FitBitmapKeepingProportions(*steps, size.w, size.h);
+            } else {
+              FitBitmap(*steps, size.w, size.h);
+            }
+            if (mirrored) MirrorBitmap(*steps);
+            auto road = platform.graphics.MakeBitmap(7, 5, kind.format, kind.dibSection);
+            ASSERT_TRUE(proportions ? PreparePictureKeepingProportions(*road, file, size.w, size.h, mirrored)
+                                    : PreparePicture(*road, file, size.w, size.h, mirrored));
+            EXPECT_EQ(road->Width(), size.w);
+            EXPECT_EQ(road->Height(), size.h);
+            EXPECT_EQ(Raw(*road), Raw(*steps));
+            EXPECT_EQ(MemCount(), 0);
+          }
+        }
       }
     }
   }

@@ -46,6 +46,16 @@ bool ParseInt(const std::string& text, int32_t lo, int32_t hi, int32_t& value) {
   return true;
 }
 
+const char* const kCannotDecode = "cannot decode the JPEG data (damaged, unsupported or too large)";
+
+// True when the file starts as a JPEG file does.
+bool IsJpeg(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char magic[2] = {0, 0};
+  in.read(magic, 2);
+  return static_cast<unsigned char>(magic[0]) == 0xFF && static_cast<unsigned char>(magic[1]) == 0xD8;
+}
+
 void Load(const std::string& path, Qimage& img) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw Failure{path, "cannot open the file"};
@@ -59,7 +69,7 @@ void Load(const std::string& path, Qimage& img) {
     return;
   }
   if (static_cast<unsigned char>(magic[0]) == 0xFF && static_cast<unsigned char>(magic[1]) == 0xD8) {
-    if (!LoadJpegImage(path, img)) throw Failure{path, "cannot decode the JPEG data (damaged, unsupported or too large)"};
+    if (!LoadJpegImage(path, img)) throw Failure{path, kCannotDecode};
     return;
   }
   throw Failure{path, "not a BMP or JPEG file"};
@@ -100,8 +110,13 @@ int Run(const std::vector<std::string>& args) {
     if (x == std::string::npos || !ParseInt(size.substr(0, x), 1, 65535, w) || !ParseInt(size.substr(x + 1), 1, 65535, h)) {
       throw Failure{command, "--size needs WxH with sides from 1 to 65535"};
     }
-    Load(in, source.img);
-    ImgResample(source.img, source.img, w, h);
+    if (IsJpeg(in)) {
+      // Fitted as it is decoded: a large photograph is never held at its own size.
+      if (!LoadJpegImageFitted(in, w, h, source.img)) throw Failure{in, kCannotDecode};
+    } else {
+      Load(in, source.img);
+      ImgResample(source.img, source.img, w, h);
+    }
   } else if (command == "mirror") {
     Load(in, source.img);
     ImgMirror(source.img, source.img);
