@@ -274,17 +274,12 @@ bool AbandonWithoutParent(void* context) noexcept {
 void DoPreviewInit(QscrData& data) {
   g_modeHandled = true;
   PreviewBitmap = Gfx().CreateBitmap();
-  {
-    const DecodeWatch watch(AbandonWithoutParent, &data);
-    LoadRandomPicture(*PreviewBitmap, PictureFolder);
-  }
+  const DecodeWatch watch(AbandonWithoutParent, &data);
   // A parent that is no window gives no size; there is then nothing to fit to.
   if (data.PreviewWidth > 0 && data.PreviewHeight > 0) {
-    if (KeepProportions == 1) {
-      FitBitmapKeepingProportions(*PreviewBitmap, data.PreviewWidth, data.PreviewHeight);
-    } else {
-      FitBitmap(*PreviewBitmap, data.PreviewWidth, data.PreviewHeight);
-    }
+    LoadRandomPictureFitted(*PreviewBitmap, PictureFolder, data.PreviewWidth, data.PreviewHeight, KeepProportions == 1);
+  } else {
+    LoadRandomPicture(*PreviewBitmap, PictureFolder);
   }
 }
 

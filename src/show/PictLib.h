@@ -57,6 +57,11 @@ bool PreparePictureKeepingProportions(Bitmap& bitmap, const std::string& fileNam
 // Loads one picture of the folder chosen at random; the bitmap stays as it was when there is
 // none.
 void LoadRandomPicture(Bitmap& bitmap, const std::string& folder);
+// The same picture chosen, fitted to width x height as FitBitmap (or, with `keepProportions`,
+// FitBitmapKeepingProportions) would fit it, on the show's road: a large photograph is fitted
+// as it is decoded instead of being loaded whole first.
+void LoadRandomPictureFitted(Bitmap& bitmap, const std::string& folder, int32_t width, int32_t height,
+                             bool keepProportions);
 
 // While a DecodeWatch lives, every picture decode asks `abandon(context)` at its start and then
 // at most every kDecodeWatchMs (between groups of rows and between the scans of a progressive

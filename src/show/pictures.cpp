@@ -484,13 +484,34 @@ bool PreparePictureKeepingProportions(Bitmap& bitmap, const std::string& fileNam
   return true;
 }
 
-void LoadRandomPicture(Bitmap& bitmap, const std::string& folder) {
+namespace {
+
+// One picture of the folder chosen at random, or "" when there is none.
+std::string RandomPicture(const std::string& folder) {
   PictureList list;
   ListPictures(list, folder);
-  if (list.empty()) return;
+  if (list.empty()) return std::string();
   Randomize();
   const int32_t index = Random(static_cast<int32_t>(list.size()));
-  LoadJpegBitmap(bitmap, list[static_cast<size_t>(index)]);
+  return list[static_cast<size_t>(index)];
+}
+
+}  // namespace
+
+void LoadRandomPicture(Bitmap& bitmap, const std::string& folder) {
+  const std::string file = RandomPicture(folder);
+  if (!file.empty()) LoadJpegBitmap(bitmap, file);
+}
+
+void LoadRandomPictureFitted(Bitmap& bitmap, const std::string& folder, int32_t width, int32_t height,
+                             bool keepProportions) {
+  const std::string file = RandomPicture(folder);
+  if (file.empty()) return;
+  if (keepProportions) {
+    PreparePictureKeepingProportions(bitmap, file, width, height, false);
+  } else {
+    PreparePicture(bitmap, file, width, height, false);
+  }
 }
 
 }  // namespace velmora

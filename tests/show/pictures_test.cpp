@@ -431,6 +431,31 @@ TEST_F(PicturesTest, RandomPictureOfAnEmptyFolderLeavesTheBitmapEmpty) {
   EXPECT_EQ(bitmap->Width(), 9);
 }
 
+// The preview's road: the picture chosen and fitted in one, as loading it and fitting it would.
+TEST_F(PicturesTest, RandomPictureFittedEqualsLoadingThenFitting) {
+  auto none = NewBitmap();
+  LoadRandomPictureFitted(*none, dir.path(), 16, 12, false);
+  EXPECT_TRUE(none->Empty());
+  const std::string file = test::WriteJpeg(dir.File("portrait.jpg"), BusyRecipe(21, 40));
+  for (const bool proportions : {false, true}) {
+    auto want = NewBitmap();
+    ASSERT_TRUE(LoadJpegBitmap(*want, file));
+    if (proportions) {
+      FitBitmapKeepingProportions(*want, 16, 12);
+    } else {
+      FitBitmap(*want, 16, 12);
+    }
+    auto got = NewBitmap();
+    LoadRandomPictureFitted(*got, dir.path(), 16, 12, proportions);
+    ASSERT_EQ(got->Width(), 16);
+    ASSERT_EQ(got->Height(), 12);
+    for (int32_t y = 0; y < 12; ++y) {
+      for (int32_t x = 0; x < 16; ++x) ASSERT_EQ(got->PixelAt(x, y), want->PixelAt(x, y)) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(MemCount(), 0);
+}
+
 // What the decode-start notice and a decode watch saw, in order.
 std::vector<std::string> g_decodeEvents;
 
