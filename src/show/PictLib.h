@@ -97,4 +97,11 @@ uint64_t MaxPicturePixels();
 // Never below MaxPicturePixels.
 uint64_t MaxStreamedPicturePixels();
 
+namespace detail {
+// The memory a process can use on a machine of `physical` bytes (0: unknown) with pointers of
+// `pointerBytes`: a 32-bit build addresses 2 GiB at most. And the streamed limit there.
+uint64_t UsableMemory(uint64_t physical, size_t pointerBytes);
+uint64_t MaxStreamedPixels(uint64_t physical, size_t pointerBytes);
+}  // namespace detail
+
 }  // namespace velmora

@@ -56,13 +56,7 @@ struct ScopedFile {
   std::FILE* file = nullptr;
 };
 
-// The memory one process can use: the physical memory, and no more than the 2 GiB of its
-// address space for a 32-bit build.
-uint64_t UsableMemory() {
-  const uint64_t physical = Sys().PhysicalMemoryBytes();
-  if (physical == 0) return kUnknownMachinePixels * kBytesPerPixelBudget * 2;
-  return sizeof(void*) < 8 ? std::min(physical, uint64_t{2} << 30) : physical;
-}
+uint64_t UsableMemory() { return detail::UsableMemory(Sys().PhysicalMemoryBytes(), sizeof(void*)); }
 
 // Who is told when a decode begins.
 DecodeStartProc g_decodeStart = nullptr;
@@ -332,9 +326,24 @@ uint64_t MaxPicturePixels() {
 }
 
 uint64_t MaxStreamedPicturePixels() {
-  if (Sys().PhysicalMemoryBytes() == 0) return kUnknownMachinePixels;
-  return std::max(MaxPicturePixels(), std::min(UsableMemory() / 2 / kStreamedBytesPerPixel, kMaxPixelsAnyMachine));
+  return detail::MaxStreamedPixels(Sys().PhysicalMemoryBytes(), sizeof(void*));
 }
+
+namespace detail {
+
+uint64_t UsableMemory(uint64_t physical, size_t pointerBytes) {
+  if (physical == 0) return kUnknownMachinePixels * kBytesPerPixelBudget * 2;
+  return pointerBytes < 8 ? std::min(physical, uint64_t{2} << 30) : physical;
+}
+
+uint64_t MaxStreamedPixels(uint64_t physical, size_t pointerBytes) {
+  if (physical == 0) return kUnknownMachinePixels;
+  const uint64_t whole = std::min(physical / 2 / kBytesPerPixelBudget, kMaxPixelsAnyMachine);
+  const uint64_t streamed = UsableMemory(physical, pointerBytes) / 2 / kStreamedBytesPerPixel;
+  return std::max(whole, std::min(streamed, kMaxPixelsAnyMachine));
+}
+
+}  // namespace detail
 
 void ListPictures(PictureList& list, const std::string& folder) {
   list.clear();

@@ -200,6 +200,53 @@ TEST_F(RoadTest, LimitsOnAMachineOfTwentyFourGibibytes) {
   EXPECT_EQ(jpeg::PictureLimits().maxMemory, uint64_t{64} << 20);
 }
 
+// A picture that streams holds libjpeg's memory only, so it may be larger than one loaded
+// whole; a 32-bit build counts the 2 GiB it can address, and still takes 100 megapixels.
+TEST_F(RoadTest, StreamedPicturesMayBeLargerAlsoInAThirtyTwoBitBuild) {
+  const uint64_t gib = uint64_t{1} << 30;
+  const struct {
+    uint64_t physical;
+    size_t pointerBytes;
+    uint64_t whole, streamed;
+  } rows[] = {
+      {24 * gib, 8, 402'653'184, 500'000'000},  // both capped where 32-bit byte counts end
+      {4 * gib, 8, 67'108'864, 268'435'456},
+      {4 * gib, 4, 67'108'864, 134'217'728},    // 2 GiB of address space / 2 / 8
+      {24 * gib, 4, 402'653'184, 402'653'184},  // never below the whole picture's limit
+      {1 * gib, 4, 16'777'216, 67'108'864},
+      {0, 4, 100'000'000, 100'000'000},         // unknown memory
+  };
+  for (const auto& r : rows) {
+    sys.physicalMemory = r.physical;
+    EXPECT_EQ(MaxPicturePixels(), r.whole) << r.physical << " bytes";
+    EXPECT_EQ(detail::MaxStreamedPixels(r.physical, r.pointerBytes), r.streamed)
+        << r.physical << " bytes, " << r.pointerBytes << "-byte pointers";
+  }
+  sys.physicalMemory = 4 * gib;
+  EXPECT_EQ(MaxStreamedPicturePixels(), detail::MaxStreamedPixels(4 * gib, sizeof(void*)));
+  // libjpeg's bound stays what the whole picture's limit allows, within a quarter of what the
+  // process can address.
+  EXPECT_EQ(jpeg::PictureLimits(MaxStreamedPicturePixels()).maxMemory, MaxPicturePixels() * 4);
+  EXPECT_EQ(detail::UsableMemory(24 * gib, 4), 2 * gib);
+  EXPECT_EQ(detail::UsableMemory(24 * gib, 8), 24 * gib);
+}
+
+// A progressive picture above the whole picture's limit streams when it is fitted smaller, and
+// is refused where it would have to be held whole (a fit that makes it taller).
+TEST_F(RoadTest, BeyondTheWholePicturesLimitOnlyTheStreamedRoadLoads) {
+  sys.physicalMemory = uint64_t{64} << 20;  // whole: 1,048,576 pixels; streamed: 4,194,304
+  const std::vector<uint8_t> small = test::EncodeJpeg(test::BusyRecipe(16, 16));
+  WriteBytes(dir.File("wide.jpg"), WithClaimedSize(small, 2000, 1000));  // 2 MP, mostly missing
+  auto bitmap = platform.graphics.MakeBitmap(0, 0, 32);
+  EXPECT_TRUE(PreparePicture(*bitmap, dir.File("wide.jpg"), 64, 48, false));
+  EXPECT_EQ(bitmap->Width(), 64);
+  EXPECT_FALSE(PreparePicture(*bitmap, dir.File("wide.jpg"), 64, 1001, false));
+  EXPECT_EQ(bitmap->Height(), 48);
+  auto sixteen = platform.graphics.MakeBitmap(0, 0, 16);
+  EXPECT_FALSE(PreparePicture(*sixteen, dir.File("wide.jpg"), 64, 48, false));  // loaded whole first
+  EXPECT_EQ(MemCount(), 0);
+}
+
 // At least 100 megapixels load here: a picture of 10,000 x 10,000 (its data mostly missing,
 // which costs the decoder the same memory) is decoded, fitted and drawn.
 TEST_F(RoadTest, HundredMegapixelsLoadOnThisKindOfMachine) {
