@@ -422,6 +422,31 @@ hold_key a
 check "a key ends the show" ended_within "$saver_pid" 15
 wine reg add 'HKLM\Software\Velmora 2.1' /v DataFolder /d 'C:\Photos' /f >>"$log" 2>&1
 
+# ---- A 100-megapixel panorama ----------------------------------------------------------------
+echo "== S: a 100-megapixel panorama"
+# 20,000 x 5,000 pixels, fitted as it is decoded: only libjpeg's rows and the screen's picture
+# are held, never the 300 MB of the picture itself.
+mkdir -p "$drive/Panorama"
+"$work/shotcheck" quad 20000 5000 "$work/panorama.ppm"
+cjpeg -quality 90 -outfile "$drive/Panorama/panorama.jpg" "$work/panorama.ppm"
+rm -f "$work/panorama.ppm"
+printf '[Main]\r\nImageDelay=2\r\n' >"$drive/Panorama/config.ini"
+wine reg add 'HKLM\Software\Velmora 2.1' /v DataFolder /d 'C:\Panorama' /f >>"$log" 2>&1
+xdotool mousemove 320 240
+start_saver /s
+show_window || true
+if screen_shows fitted 60; then
+  pass "the panorama fills the screen with the caption ($seen)"
+  keep_shot "$work/now.ppm" s-panorama
+else
+  fail "the panorama fills the screen with the caption (last: $seen)"
+  keep_shot "$work/now.ppm" s-panorama-failed
+fi
+hold_key a
+check "a key ends the show" ended_within "$saver_pid" 15
+rm -rf "$drive/Panorama"
+wine reg add 'HKLM\Software\Velmora 2.1' /v DataFolder /d 'C:\Photos' /f >>"$log" 2>&1
+
 # ---- D and A -------------------------------------------------------------------------------
 echo "== D: install; A: password change"
 long='C:\Program Files\Velmora Screen Saver\velmora.scr'
