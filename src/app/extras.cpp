@@ -31,13 +31,15 @@ bool ShowExtrasMenu(Bitmap& picture) {
   PopupAddItem(items, "Set As Desktop Background", 2);
   PopupAddItem(items, "Continue", 3);
   PopupAddItem(items, "Close", 4);
-  const int32_t w = Gui().ScreenWidth();
-  const int32_t h = Gui().ScreenHeight();
+  // In the middle of the picture: of the screen, or on several monitors of the primary one.
+  const Rect primary = Gui().Monitors().primary;
+  const int32_t x = (primary.left + primary.right) / 2;
+  const int32_t y = (primary.top + primary.bottom) / 2;
   Gui().ShowCursor(true);
-  Gui().SetCursorPos(w / 2, h / 2);
-  const int32_t choice = PopupChoose(w / 2, h / 2, items);
+  Gui().SetCursorPos(x, y);
+  const int32_t choice = PopupChoose(x, y, items);
   Gui().ShowCursor(false);
-  Gui().SetCursorPos(w, h);
+  Gui().SetCursorPos(Gui().ScreenWidth(), Gui().ScreenHeight());
   switch (choice) {
     case 1:
       OpenExtrasPage();

@@ -13,6 +13,7 @@
 #include "base/RegWrap.h"
 #include "base/WinUtils.h"
 #include "platform/Platform.h"
+#include "platform/common/ShowGeometry.h"
 #include "show/DisplayEngine.h"
 #include "show/PictLib.h"
 
@@ -239,6 +240,7 @@ void DoSaver(QscrData&) {
       info.Image = &image;
       info.Delay = ImageDelay;
       info.KeepProportions = KeepProportions == 1;
+      info.PictureArea = ShowGeometryFor(Gui().Monitors()).picture;
       info.Caption = kCaptionText;
       info.EscKey = 1;
       info.OnEscape = ShowExtrasMenu;

@@ -113,6 +113,14 @@ class WindowCanvas {
   virtual Canvas& GetCanvas() = 0;
 };
 
+// How the monitors lie on the desktop, in its coordinates (the primary monitor's top-left
+// corner is (0, 0) on Windows; monitors left of or above it have negative coordinates): the
+// rectangle holding them all (the virtual screen) and the primary monitor.
+struct MonitorLayout {
+  Rect desktop;
+  Rect primary;
+};
+
 class GuiPort {
  public:
   virtual ~GuiPort() = default;
@@ -137,6 +145,12 @@ class GuiPort {
   virtual bool GetCursorPos(int32_t& x, int32_t& y) = 0;
   virtual int32_t ScreenWidth() = 0;
   virtual int32_t ScreenHeight() = 0;
+  // The monitors in desktop coordinates; an adapter that knows of one monitor only reports the
+  // screen as both rectangles.
+  virtual MonitorLayout Monitors() {
+    const Rect screen{0, 0, ScreenWidth(), ScreenHeight()};
+    return MonitorLayout{screen, screen};
+  }
 
   // Windows of other programs.
   virtual WindowId FindWindowByTitle(const std::string& title) = 0;  // 0 when there is none

@@ -25,6 +25,8 @@ struct QcycleInfo {
   ImageControl* Image = nullptr;    // the control that fills the screen
   int32_t Delay = 0;                // seconds each picture stays after its transition
   bool KeepProportions = false;     // fitted inside the screen, centred on black
+  // Where in the control the picture goes (the primary monitor); empty: the whole screen.
+  Rect PictureArea{};
   std::string Caption;              // drawn into every picture
   int32_t EscKey = 1;               // the key that opens the extras menu
   QescapeProc OnEscape = nullptr;
@@ -57,6 +59,8 @@ bool CheckInput(QcycleState& state);
 // The exchange shuffle: every entry exchanged with one drawn from the whole list.
 void ShufflePictures(PictureList& list);
 void FillCanvas(Canvas& canvas, Colour colour);
+// The picture's place in the control: PictureArea, or the whole screen when that is empty.
+Rect PictureAreaOf(const QcycleInfo& info);
 
 void ShowPicture(QcycleState& state);
 void WipeBoxIn(QcycleState& state);

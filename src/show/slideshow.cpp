@@ -109,6 +109,12 @@ void ShufflePictures(PictureList& list) {
 
 void FillCanvas(Canvas& canvas, Colour colour) { canvas.FillRect(canvas.ClipRect(), colour); }
 
+Rect PictureAreaOf(const QcycleInfo& info) {
+  const Rect& a = info.PictureArea;
+  if (a.right > a.left && a.bottom > a.top) return a;
+  return Rect{0, 0, Gui().ScreenWidth(), Gui().ScreenHeight()};
+}
+
 namespace {
 
 // Polls the input while a picture decodes: activity (or a close request) abandons the decode so
@@ -143,8 +149,9 @@ void ShowPicture(QcycleState& state) {
   try {
     // Load, fit and mirror in one road: the same bitmap, without passes the result does not
     // need.
-    const int32_t width = Gui().ScreenWidth();
-    const int32_t height = Gui().ScreenHeight();
+    const Rect area = PictureAreaOf(*state.Info);
+    const int32_t width = area.right - area.left;
+    const int32_t height = area.bottom - area.top;
     const bool prepared = state.Info->KeepProportions
                               ? PreparePictureKeepingProportions(*state.Spare, name, width, height, state.Mirrored)
                               : PreparePicture(*state.Spare, name, width, height, state.Mirrored);

@@ -7,8 +7,11 @@
 namespace velmora {
 namespace {
 
+// A band of the picture to the same place of the picture's area on the screen.
 void CopyBand(QcycleState& state, const Rect& r) {
-  state.Info->Image->GetCanvas().CopyRect(r, state.Bitmap->GetCanvas(), r);
+  const Rect area = PictureAreaOf(*state.Info);
+  const Rect to{r.left + area.left, r.top + area.top, r.right + area.left, r.bottom + area.top};
+  state.Info->Image->GetCanvas().CopyRect(to, state.Bitmap->GetCanvas(), r);
 }
 
 // One frame shown: repaint, pause, poll.
@@ -66,7 +69,9 @@ void WipeLines(QcycleState& state) {
 int32_t CaptionFontHeight(int32_t screenHeight) { return Clamp(screenHeight / 64, 12, 64); }
 
 void DrawCaption(Canvas& canvas, const std::string& text) {
-  canvas.SetFont("Arial", CaptionFontHeight(Gui().ScreenHeight()), true);
+  // Sized by the screen the picture fills: on several monitors, the primary one.
+  const Rect primary = Gui().Monitors().primary;
+  canvas.SetFont("Arial", CaptionFontHeight(primary.bottom - primary.top), true);
   const TextSize size = canvas.TextExtent(text);
   const Rect clip = canvas.ClipRect();
   int32_t x = Random(2) == 0 ? 16 : clip.right - size.cx - 16;

@@ -389,6 +389,54 @@ TEST_F(AppTest, SaverKeepingProportionsCentresAPortraitPictureBetweenBlackBars) 
   EXPECT_EQ(data.Read("config.ini"), "[Main]\nImageDelay=2\nKeepProportions=1\n");
 }
 
+// Two monitors: a 32 x 24 one left of the 64 x 48 primary, 8 pixels lower. The show window
+// covers both; the picture, its caption and the extras menu belong to the primary monitor, and
+// the other stays black.
+TEST_F(AppTest, SaverOnTwoMonitorsFillsThePrimaryAndBlanksTheOther) {
+  platform.gui.monitors = MonitorLayout{Rect{-32, 0, 64, 48}, Rect{0, 0, 64, 48}};
+  data.Write("config.ini", "[Main]\nImageDelay=2\n");
+  test::WriteFlatJpeg(data.File("flat.jpg"), 40, 30, 250, 250, 0);
+  std::vector<Colour> last;  // the whole screen after the last repaint
+  platform.gui.onRepaint = [&](fake::FakeSurface& screen) {
+    last.clear();
+    for (int32_t y = 0; y < screen.Height(); ++y) {
+      for (int32_t x = 0; x < screen.Width(); ++x) last.push_back(screen.PixelAt(x, y));
+    }
+  };
+  int menuX = -1, menuY = -1;
+  platform.gui.menuAnswers.push_back([&](const std::vector<MenuItem>&) -> uint32_t {
+    platform.gui.GetCursorPos(menuX, menuY);
+    return 3;  // Continue
+  });
+  platform.input.HoldKey(1, 4000, 100);     // Esc: the menu
+  platform.input.HoldKey(30, 9000, 500);    // then a key ends the show
+  Run("velmora /s");
+  EXPECT_EQ(platform.gui.TheForm().bounds, (Bounds{-32, 0, 96, 48}));
+  ASSERT_EQ(last.size(), 96u * 48u);
+  int yellow = 0;
+  for (int32_t y = 0; y < 48; ++y) {
+    for (int32_t x = 0; x < 96; ++x) {
+      const Colour c = last[static_cast<size_t>(y * 96 + x)];
+      if (x < 32) {
+        ASSERT_EQ(c, Rgb(0, 0, 0)) << "the other monitor at " << x << "," << y;
+      } else if (y < 16) {  // above the caption's band
+        ASSERT_GT(RedOf(c), 230) << x << "," << y;
+        ASSERT_LT(BlueOf(c), 30) << x << "," << y;
+      }
+      yellow += RedOf(c) > 230 && GreenOf(c) > 230 && BlueOf(c) < 30;
+    }
+  }
+  EXPECT_GT(yellow, 64 * 16);
+  // The caption: drawn in a bottom corner of the primary monitor, in its size of font.
+  ASSERT_FALSE(platform.graphics.texts.empty());
+  const fake::TextCall& caption = platform.graphics.texts.back();
+  EXPECT_EQ(caption.fontHeight, 12);  // as on a single screen of 48 lines
+  EXPECT_GE(caption.y, 16);
+  // The menu in the middle of the primary monitor.
+  EXPECT_EQ(menuX, 32);
+  EXPECT_EQ(menuY, 24);
+}
+
 TEST_F(AppTest, PreviewKeepingProportionsCentresThePicture) {
   // 60 x 80 in 152 x 112: fitted to 84 x 112, 34 black columns on either side.
   data.Write("config.ini", "[Main]\nKeepProportions=1\n");

@@ -1,4 +1,5 @@
 #include "platform/fake/FakeGui.h"
+#include "platform/common/ShowGeometry.h"
 
 #include <algorithm>
 
@@ -94,12 +95,15 @@ void FakeForm::SetLinkLabel(const std::string& text) {
 void FakeForm::BecomeShowWindow() {
   showWindow = true;
   handle += 1;  // the platform re-creates the window
-  bounds = Bounds{0, 0, gui_.screenWidth, gui_.screenHeight};
+  // The whole desktop, every monitor.
+  const Rect desktop = ShowGeometryFor(gui_.Monitors()).window;
+  bounds = Bounds{desktop.left, desktop.top, desktop.right - desktop.left, desktop.bottom - desktop.top};
 }
 
 ImageControl& FakeForm::CreateImageControl() {
-  image = std::make_unique<FakeImageControl>(gui_, graphics_, graphics_.screenDepth, gui_.screenWidth,
-                                             gui_.screenHeight);
+  const Rect desktop = ShowGeometryFor(gui_.Monitors()).window;
+  image = std::make_unique<FakeImageControl>(gui_, graphics_, graphics_.screenDepth, desktop.right - desktop.left,
+                                             desktop.bottom - desktop.top);
   return *image;
 }
 

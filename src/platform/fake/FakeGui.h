@@ -126,6 +126,8 @@ class FakeGui : public GuiPort {
   // ---- What tests set ----
   int32_t screenWidth = 1024;
   int32_t screenHeight = 768;
+  // Several monitors: the desktop and the primary monitor; unset, the screen is both.
+  std::optional<MonitorLayout> monitors;
   // Run when a loop has nothing pending, in order.
   std::deque<std::function<void()>> userActions;
   // Answers of the popup menus, in order; with none left a menu is dismissed.
@@ -185,6 +187,7 @@ class FakeGui : public GuiPort {
   bool GetCursorPos(int32_t& x, int32_t& y) override;
   int32_t ScreenWidth() override { return screenWidth; }
   int32_t ScreenHeight() override { return screenHeight; }
+  MonitorLayout Monitors() override { return monitors ? *monitors : GuiPort::Monitors(); }
   WindowId FindWindowByTitle(const std::string& title) override;
   bool GetWindowRect(WindowId window, Rect& r) override;
   std::unique_ptr<WindowCanvas> GetWindowCanvas(WindowId window) override;
