@@ -1,6 +1,7 @@
 // The main form: the start-up sequence, the close, the settings dialog and the mode handlers.
 #include "app/wMain.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -89,14 +90,23 @@ void TfrmMain::UMStartup() {
     form.SetCaption(kProductTitle);
     Gui().SetApplicationTitle(kProductTitle);
     DataFolder = TrimControls(RegReadString(RegRoot::LocalMachine, kRegistryKey, "DataFolder"));
+    // Nothing stored: where the user sets the folder, the Pictures folder serves until then.
+    if (DataFolder.empty()) DataFolder = Sys().DefaultDataFolder();
     if (!Sys().DirectoryExists(DataFolder)) {
-      InfoBox(std::string("Invalid data folder: \"") + DataFolder + "\". Please reinstall " + kProductTitle);
-      CloseMainForm();
-      return;
+      // Where the user sets the folder in the settings dialog, the dialog opens all the same
+      // (after the box, when a stored folder has gone) so that another can be chosen.
+      const bool chooseInDialog = form.HasFolderRow() && ConfiguresSettings(Sys().CommandLine());
+      if (!chooseInDialog || !DataFolder.empty()) {
+        InfoBox(std::string("Invalid data folder: \"") + DataFolder + "\". Please reinstall " + kProductTitle);
+      }
+      if (!chooseInDialog) {
+        CloseMainForm();
+        return;
+      }
+      DataFolder.clear();  // no config.ini until a folder is chosen
+    } else {
+      UseDataFolder(DataFolder);
     }
-    DataFolder = AddBackslash(DataFolder);
-    ConfigFile = DataFolder + "config.ini";
-    PictureFolder = DataFolder;
     LoadPreferences();
     ScrData = ScrCreate(form.Handle(), Sys().CommandLine());
     ScrSetOnSaver(*ScrData, DoSaver);
@@ -146,8 +156,13 @@ void TfrmMain::btnOKClick() {
   Guarded([] {
     StoreDelay();
     StoreProportions();
+    StoreChosenFolder();
     CloseMainForm();
   });
+}
+
+void TfrmMain::btnChooseClick() {
+  Guarded([] { ChooseDataFolder(); });
 }
 
 void TfrmMain::btnCancelClick() {
@@ -180,6 +195,69 @@ void StoreDelay() { ImageDelay = Gui().Form().ScrollPosition(); }
 
 void SetupProportionsCheck() { Gui().Form().SetProportionsCheck(KeepProportions == 1); }
 
+namespace {
+
+// A folder chosen in the dialog and not yet stored: OK stores it, Cancel forgets it.
+std::string g_chosenFolder;
+
+// The folder as the row shows it: without its closing delimiter.
+std::string FolderForDisplay(const std::string& folder) {
+  std::string shown = folder;
+  while (shown.size() > 1 && shown.back() == Sys().PathDelimiter()) shown.pop_back();
+  return shown;
+}
+
+}  // namespace
+
+bool ConfiguresSettings(const std::string& commandLine) {
+  char mode = 0;
+  int32_t number = 0;
+  ScrParseCommandLine(commandLine, mode, number);
+  return mode == 'C';
+}
+
+void UseDataFolder(const std::string& folder) {
+  DataFolder = AddBackslash(folder);
+  ConfigFile = DataFolder + "config.ini";
+  PictureFolder = DataFolder;
+}
+
+void SetupFolderRow() {
+  g_chosenFolder.clear();
+  MainForm& form = Gui().Form();
+  if (form.HasFolderRow()) form.SetFolderText(FolderForDisplay(DataFolder));
+}
+
+void ChooseDataFolder() {
+  MainForm& form = Gui().Form();
+  if (!form.HasFolderRow()) return;
+  const std::string current = g_chosenFolder.empty() ? FolderForDisplay(DataFolder) : g_chosenFolder;
+  const std::string chosen = FolderForDisplay(Gui().ChooseFolder(current));
+  if (chosen.empty()) return;
+  // A folder without photos may still be meant (they may come later); the user is told.
+  PictureList pictures;
+  ListPictures(pictures, chosen);
+  const bool photos = std::any_of(pictures.begin(), pictures.end(),
+                                  [](const std::string& p) { return Sys().RegularFileExists(p); });
+  if (!photos) WarnBox("The folder " + chosen + " holds no JPEG photos.");
+  g_chosenFolder = chosen;
+  form.SetFolderText(chosen);
+}
+
+void StoreChosenFolder() {
+  if (g_chosenFolder.empty()) return;
+  const std::string chosen = g_chosenFolder;
+  g_chosenFolder.clear();
+  if (AddBackslash(chosen) == DataFolder) return;
+  if (!Sys().RegWriteString(RegRoot::LocalMachine, kRegistryKey, "DataFolder", chosen)) {
+    WarnBox("The photos folder " + chosen + " could not be stored; the show keeps " +
+            (DataFolder.empty() ? std::string("none") : FolderForDisplay(DataFolder)) + ".");
+    return;
+  }
+  // The delay and the proportions go with the folder into its config.ini.
+  UseDataFolder(chosen);
+}
+
 void StoreProportions() { KeepProportions = Gui().Form().ProportionsCheck() ? 1 : 0; }
 
 void DoConfigure(QscrData&) {
@@ -192,6 +270,7 @@ void DoConfigure(QscrData&) {
   form.ShowControl(FormControl::btnCancel);
   SetupDelayControls();
   SetupProportionsCheck();
+  SetupFolderRow();
   const int32_t bits = BitsPerPixel(form.GetCanvas());
   if (bits < 15) {
     WarnBox(kWarnNoColour);

@@ -25,6 +25,7 @@ class TfrmMain : public MainFormEvents {
   void btnOKClick() override;
   void btnCancelClick() override;
   void labURLClick() override;
+  void btnChooseClick() override;
 
   bool StartupDone() const { return started_; }
   bool Closed() const { return closed_; }
@@ -50,6 +51,16 @@ void StoreDelay();
 // The proportions check box: set from KeepProportions, and stored back on OK.
 void SetupProportionsCheck();
 void StoreProportions();
+// The photos folder row, where the platform has one: shows the data folder; Choose... opens the
+// folder chooser (a folder without photos gets a warning and may still be kept); OK stores a
+// chosen folder where the data folder is read, and the delay then goes into its config.ini.
+void SetupFolderRow();
+void ChooseDataFolder();
+void StoreChosenFolder();
+// The data folder and its config.ini.
+void UseDataFolder(const std::string& folder);
+// True when the command line asks for the settings dialog.
+bool ConfiguresSettings(const std::string& commandLine);
 
 // The mode handlers.
 void DoConfigure(QscrData& data);

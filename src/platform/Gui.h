@@ -36,6 +36,8 @@ class MainFormEvents {
   virtual void btnOKClick() = 0;
   virtual void btnCancelClick() = 0;
   virtual void labURLClick() = 0;
+  // The photos folder's "Choose..." button (a form with the folder row only).
+  virtual void btnChooseClick() {}
 };
 
 // The image control that fills the show window; transitions draw on its canvas and repaint.
@@ -71,6 +73,10 @@ class MainForm {
   // boxDelay. Setting it raises no event.
   virtual void SetProportionsCheck(bool checked) = 0;
   virtual bool ProportionsCheck() = 0;
+  // The "Photos folder:" row above the delay, with the folder and a "Choose..." button: on a
+  // platform where the user, not a setup program, sets the folder. It shows with boxDelay.
+  virtual bool HasFolderRow() { return false; }
+  virtual void SetFolderText(const std::string&) {}
 
   // Show look: black, no border, no border icons, covering the screen, stay-on-top. The window
   // may be re-created, so Handle() can change.
@@ -138,6 +144,8 @@ class GuiPort {
   virtual int32_t ApplicationMessageBox(const std::string& text, const std::string& caption,
                                         uint32_t flags) = 0;
   virtual std::unique_ptr<PopupMenu> CreatePopupMenu() = 0;
+  // The desktop's folder chooser, opened at `start`, owned by the form; "" when cancelled.
+  virtual std::string ChooseFolder(const std::string&) { return {}; }
 
   // Cursor and screen.
   virtual int32_t ShowCursor(bool show) = 0;  // returns the new display count

@@ -83,6 +83,12 @@ class SystemPort {
                                                    const std::string& name) = 0;
   virtual std::optional<uint32_t> RegReadDword(RegRoot root, const std::string& key,
                                                const std::string& name) = 0;
+  // Where no setup program stores the data folder, the program lets the user choose it: it
+  // writes the value back as RegReadString reads it (false where the program may not, as on
+  // Windows, whose setup writes it), and without a stored one uses the user's Pictures folder
+  // ("" where there is none, or where the setup decides).
+  virtual bool RegWriteString(RegRoot, const std::string&, const std::string&, const std::string&) { return false; }
+  virtual std::string DefaultDataFolder() { return {}; }
 
   // Profile (INI) files. Read returns at most bufferChars - 1 characters. A file name without
   // a folder names a file in the Windows folder, as the Windows profile functions do.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "TestJpeg.h"
@@ -231,6 +232,187 @@ TEST_F(AppTest, ProportionsCheckBoxIsStoredOnOkAndTheLoadedValueKeptOtherwise) {
     EXPECT_EQ(seenChecked, r.shownChecked) << where;
     EXPECT_EQ(data.Read("config.ini"), r.after) << where;
   }
+}
+
+// ---- The photos folder row (a platform whose user, not a setup program, sets the folder) -----
+
+class FolderRowTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    platform.gui.TheForm().folderRow = true;
+    sys.registryWritable = true;
+    data.Write("config.ini", "[Main]\nImageDelay=5\n");
+    test::WriteFlatJpeg(data.File("old.jpg"), 16, 12, 200, 0, 0);
+    test::WriteFlatJpeg(photos.File("new.jpg"), 16, 12, 0, 200, 0);
+  }
+  std::string Stored() {
+    return sys.RegReadString(RegRoot::LocalMachine, "Software\\Velmora 2.1", "DataFolder").value_or("(none)");
+  }
+  // Opens the dialog, chooses `choices` in turn with Choose..., moves the delay to 9, and leaves
+  // by `how` ("OK" or "Cancel").
+  void Configure(std::vector<std::string> choices, const std::string& how) {
+    fake::FakeForm& form = platform.gui.TheForm();
+    platform.gui.userActions.push_back([&form, choices, how, this] {
+      rowAtOpen = form.folderText;
+      for (const std::string& c : choices) {
+        platform.gui.folderChoices.push_back(c);
+        form.ClickChoose();
+      }
+      form.DragScrollTo(9);
+      if (how == "OK") {
+        form.ClickOK();
+      } else {
+        form.ClickCancel();
+      }
+    });
+    Run("velmora /c");
+  }
+  TempDir photos;
+  TempDir empty;
+  std::string rowAtOpen;
+};
+
+TEST_F(FolderRowTest, ChoosingAndOkStoresTheFolderWithTheDelay) {
+  Configure({photos.path()}, "OK");
+  EXPECT_EQ(rowAtOpen, data.path());
+  ASSERT_EQ(platform.gui.folderChooserStarts.size(), 1u);
+  EXPECT_EQ(platform.gui.folderChooserStarts[0], data.path());
+  EXPECT_EQ(platform.gui.TheForm().folderText, photos.path());
+  EXPECT_TRUE(platform.gui.appBoxes.empty());
+  EXPECT_EQ(Stored(), photos.path());
+  // The delay goes with the folder; the old folder's file keeps what it held.
+  EXPECT_EQ(photos.Read("config.ini"), "[Main]\nImageDelay=9\n");
+  EXPECT_EQ(data.Read("config.ini"), "[Main]\nImageDelay=5\n");
+  // And the show then runs on it.
+  ResetMainFormForTests();
+  detail::ResetHostForTests();
+  platform.input.HoldKey(30, 3000, 500);
+  Run("velmora /s");
+  EXPECT_EQ(PictureFolder, photos.path() + "/");
+}
+
+TEST_F(FolderRowTest, CancelAndACancelledChooserStoreNothing) {
+  const struct {
+    const char* what;
+    std::vector<std::string> choices;
+    const char* how;
+    const char* config;  // the old folder's config.ini afterwards
+  } rows[] = {
+      {"chosen, then Cancel", {photos.path()}, "Cancel", "[Main]\nImageDelay=5\n"},
+      {"the chooser cancelled, then OK", {""}, "OK", "[Main]\nImageDelay=9\n"},
+      {"the same folder chosen, then OK", {data.path() + "/"}, "OK", "[Main]\nImageDelay=9\n"},
+  };
+  for (const auto& r : rows) {
+    ResetMainFormForTests();
+    detail::ResetHostForTests();
+    data.Write("config.ini", "[Main]\nImageDelay=5\n");
+    sys.calls.clear();
+    sys.SetRegString(RegRoot::LocalMachine, "Software\\Velmora 2.1", "DataFolder", data.path());
+    Configure(r.choices, r.how);
+    for (const std::string& c : sys.calls) EXPECT_EQ(c.rfind("RegWriteString", 0), std::string::npos) << r.what;
+    EXPECT_EQ(Stored(), data.path()) << r.what;
+    EXPECT_EQ(data.Read("config.ini"), r.config) << r.what;
+    EXPECT_FALSE(std::filesystem::exists(photos.File("config.ini"))) << r.what;
+  }
+}
+
+TEST_F(FolderRowTest, AFolderWithoutPhotosIsWarnedAboutAndMayBeKept) {
+  Configure({empty.path()}, "OK");
+  ASSERT_EQ(platform.gui.appBoxes.size(), 1u);
+  EXPECT_EQ(platform.gui.appBoxes[0].text, "The folder " + empty.path() + " holds no JPEG photos.");
+  EXPECT_EQ(platform.gui.appBoxes[0].flags, kMbOk | kMbIconWarning);
+  EXPECT_EQ(Stored(), empty.path());
+  // A folder named like a photo is no photo.
+  std::filesystem::create_directory(empty.File("album.jpg"));
+  platform.gui.appBoxes.clear();
+  ResetMainFormForTests();
+  detail::ResetHostForTests();
+  Configure({empty.path()}, "Cancel");
+  EXPECT_EQ(platform.gui.appBoxes.size(), 1u);
+}
+
+TEST_F(FolderRowTest, AFolderThatCannotBeStoredChangesNothing) {
+  sys.registryWritable = false;
+  Configure({photos.path()}, "OK");
+  ASSERT_EQ(platform.gui.appBoxes.size(), 1u);
+  EXPECT_EQ(platform.gui.appBoxes[0].text, "The photos folder " + photos.path() + " could not be stored; the show keeps " +
+                                               data.path() + ".");
+  EXPECT_EQ(Stored(), data.path());
+  EXPECT_EQ(data.Read("config.ini"), "[Main]\nImageDelay=9\n");
+}
+
+// Without a stored folder the Pictures folder serves; the settings dialog opens even when there
+// is no folder at all, so that one can be chosen.
+TEST_F(FolderRowTest, WithoutAStoredFolderThePicturesFolderServes) {
+  TempDir pictures;
+  test::WriteFlatJpeg(pictures.File("holiday.jpg"), 16, 12, 0, 0, 200);
+  const struct {
+    const char* what;
+    bool stored;            // a folder is stored (and gone)
+    bool picturesExists;
+    const char* command;
+    bool box;               // the invalid-folder box
+    bool dialog;            // the dialog opens
+    const char* folder;     // the data folder used where the program goes on: "pictures", or "" for none
+  } rows[] = {
+      {"nothing stored, Pictures there: the show", false, true, "velmora /s", false, false, "pictures"},
+      {"nothing stored, Pictures there: the dialog", false, true, "velmora /c", false, true, "pictures"},
+      {"nothing stored, no Pictures: the show", false, false, "velmora /s", true, false, ""},
+      {"nothing stored, no Pictures: the dialog", false, false, "velmora /c", false, true, ""},
+      {"a stored folder gone: the show", true, true, "velmora /s", true, false, ""},
+      {"a stored folder gone: the dialog", true, true, "velmora /c", true, true, ""},
+  };
+  for (const auto& r : rows) {
+    fake::FakePlatform local;
+    local.gui.TheForm().folderRow = true;
+    local.system.registryWritable = true;
+    local.system.windowsDirectory = windows.path();
+    local.system.defaultDataFolder = r.picturesExists ? pictures.path() : "";
+    if (r.stored) local.system.SetRegString(RegRoot::LocalMachine, "Software\\Velmora 2.1", "DataFolder", "/gone");
+    ResetMainFormForTests();
+    detail::ResetHostForTests();
+    bool dialog = false;
+    local.gui.userActions.push_back([&] {
+      dialog = local.gui.TheForm().Visible(FormControl::boxDelay);
+      local.gui.TheForm().ClickCancel();
+    });
+    local.input.HoldKey(30, 3000, 500);
+    local.system.commandLine = r.command;
+    RunApplication();
+    EXPECT_EQ(!local.gui.appBoxes.empty(), r.box) << r.what;
+    if (r.box) {
+      EXPECT_EQ(local.gui.appBoxes[0].text,
+                std::string("Invalid data folder: \"") + (r.stored ? "/gone" : "") + "\". Please reinstall Velmora 2.1")
+          << r.what;
+    }
+    EXPECT_EQ(dialog, r.dialog) << r.what;
+    const std::string want = std::string(r.folder) == "pictures" ? pictures.path() + "/" : "";
+    if (r.dialog || !r.box) {
+      EXPECT_EQ(DataFolder, want) << r.what;
+    }
+    if (r.dialog) {
+      EXPECT_EQ(local.gui.TheForm().folderText, want.empty() ? "" : pictures.path()) << r.what;
+    }
+    // Nothing chosen: nothing stored.
+    for (const std::string& c : local.system.calls) EXPECT_EQ(c.rfind("RegWriteString", 0), std::string::npos) << r.what;
+  }
+}
+
+// Where a setup program sets the folder (Windows) there is no row, and nothing above changes.
+TEST_F(AppTest, WithoutTheFolderRowTheDialogAndTheStartAreAsBefore) {
+  sys.defaultDataFolder = data.path();  // never used where the row is missing
+  platform.gui.TheForm().folderRow = false;
+  data.Write("config.ini", "[Main]\nImageDelay=5\n");
+  platform.gui.userActions.push_back([this] {
+    platform.gui.folderChoices.push_back(data.path());
+    platform.gui.TheForm().ClickChoose();
+    platform.gui.TheForm().ClickOK();
+  });
+  Run("velmora /c");
+  EXPECT_TRUE(platform.gui.folderChooserStarts.empty());
+  EXPECT_EQ(platform.gui.TheForm().folderText, "");
+  for (const std::string& c : sys.calls) EXPECT_EQ(c.rfind("RegWriteString", 0), std::string::npos) << c;
 }
 
 TEST_F(AppTest, ScrollBarStepsAndBounds) {

@@ -654,7 +654,7 @@ def dialog_origin(f):
     geometry = f.x.xdotool("getwindowgeometry", window.decode())
     m = re.search(r"Position: (\d+),(\d+)", geometry)
     size = re.search(r"Geometry: (\d+)x(\d+)", geometry)
-    check(size.groups() == ("397", "203"), "the dialog's client area is %sx%s" % size.groups())
+    check(size.groups() == ("397", str(203 + FOLDER_ROW)), "the dialog's client area is %sx%s" % size.groups())
     return int(m.group(1)), int(m.group(2))
 
 
@@ -662,11 +662,15 @@ def click(f, origin, x, y):
     f.x.xdotool("mousemove", origin[0] + x, origin[1] + y, "click", "1")
 
 
+# The photos folder row on top moves the rest of the design down by 30 pixels; its Choose...
+# button lies at (301, 4), 84 x 26.
+FOLDER_ROW = 30
+CHOOSE_BUTTON = (301 + 42, 4 + 13)
 # The scroll bar lies at (20, 44) in the group box at (12, 5): 276 x 16; Fusion's arrow buttons
 # are 14 pixels wide.
-RIGHT_ARROW = (12 + 20 + 276 - 7, 5 + 44 + 8)
-TRACK_RIGHT = (12 + 20 + 230, 5 + 44 + 8)
-OK_BUTTON = (221 + 40, 160 + 14)
+RIGHT_ARROW = (12 + 20 + 276 - 7, FOLDER_ROW + 5 + 44 + 8)
+TRACK_RIGHT = (12 + 20 + 230, FOLDER_ROW + 5 + 44 + 8)
+OK_BUTTON = (221 + 40, FOLDER_ROW + 160 + 14)
 
 
 def test_the_settings_dialog_stores_the_delay_on_ok(f):
@@ -696,7 +700,7 @@ def test_cancel_writes_the_loaded_delay_back(f):
 
 
 # The proportions check box lies at (20, 62) in the delay group: its box is at its left end.
-PROPORTIONS_CHECK = (12 + 20 + 6, 5 + 62 + 8)
+PROPORTIONS_CHECK = (12 + 20 + 6, FOLDER_ROW + 5 + 62 + 8)
 
 
 def test_the_proportions_check_box_is_stored_on_ok_and_kept_on_cancel(f):
@@ -718,6 +722,83 @@ def test_the_proportions_check_box_is_stored_on_ok_and_kept_on_cancel(f):
     f.x.xdotool("key", "Escape")
     check(s.wait_exit() == 0, "the saver failed")
     check(f.home.config_ini() == "[Main]\nImageDelay=5\nKeepProportions=1\n", "config.ini holds %r" % f.home.config_ini())
+
+
+def choose_folder(f, s, origin, folder):
+    """Choose... in the dialog, the path typed into the desktop's folder chooser, Enter."""
+    click(f, origin, *CHOOSE_BUTTON)
+    s.wait_line("chooser-open")
+    wait_until("the folder chooser", lambda: visible_windows(f, "^Photos folder$"))
+    f.x.xdotool("type", "--delay", "5", folder)
+    f.x.xdotool("key", "Return")
+    s.wait_line("chooser-done")
+
+
+def screen_shows_fitted(f, picture):
+    """Whether the screen holds the library's fit of the picture outside the caption."""
+    screen = f.x.screenshot()
+    fitted = f.fit(picture, SCREEN)
+    w, h = SCREEN
+    return min(differences(screen, e, skip=caption_box(w, h, right)) for e in (fitted, fitted.mirrored())
+               for right in (False, True)) == 0
+
+
+def box_text(f):
+    """The text of the box on the screen, copied as Windows copies a box (Ctrl+C)."""
+    f.x.xdotool("key", "ctrl+c")
+    copied = wait_until("the box's text on the clipboard", lambda: f.x.run(
+        ["xclip", "-o", "-selection", "clipboard"], check=False).decode() or None)
+    return copied.split("---------------------------\n")[2].strip()
+
+
+def test_the_photos_folder_is_chosen_in_the_dialog_and_the_show_runs_on_it(f):
+    chosen = os.path.join(f.tmp, "Holidays 2026")
+    os.makedirs(chosen)
+    beach = os.path.join(chosen, "beach.JPEG")
+    make_jpeg(beach, 800, 600, 3)
+    empty = os.path.join(f.tmp, "empty folder")
+    os.makedirs(empty)
+    s = f.saver("/c")
+    s.wait_line("folder " + re.escape(f.home.pictures) + "$")
+    origin = dialog_origin(f)
+    # A folder without photos: the user is told, and the row shows it all the same.
+    choose_folder(f, s, origin, empty)
+    s.wait_line("box " + TITLE)
+    text = box_text(f)
+    check(text == "The folder %s holds no JPEG photos." % empty, "the box says %r" % text)
+    f.x.xdotool("key", "Return")
+    s.wait_line("folder " + re.escape(empty) + "$")
+    # The one meant, then OK.
+    choose_folder(f, s, origin, chosen)
+    s.wait_line("folder " + re.escape(chosen) + "$")
+    click(f, origin, *OK_BUTTON)
+    check(s.wait_exit() == 0, "the saver failed")
+    stored = subprocess.run([f.home.tool("velmora-registry"), "get-datafolder"], env=dict(os.environ, **f.home.env),
+                            capture_output=True, text=True).stdout.strip()
+    check(stored == chosen, "the stored folder is %r" % stored)
+    config = open(os.path.join(chosen, "config.ini")).read()
+    check(config == "[Main]\nImageDelay=30\n", "the chosen folder's config.ini holds %r" % config)
+    # The show runs on it.
+    s = f.show()
+    s.wait_line("messages", count=2)  # the first picture's wipe is over
+    check(screen_shows_fitted(f, beach), "the screen does not show the chosen folder's photo")
+    f.x.hold_key("a")
+    check(s.wait_exit() == 0, "the saver failed")
+
+
+def test_a_fresh_home_shows_its_pictures_folder_without_any_set_up(f):
+    home = os.path.join(f.tmp, "fresh-home")
+    os.makedirs(os.path.join(home, "Pictures"))
+    first = os.path.join(home, "Pictures", "first.jpg")
+    make_jpeg(first, 700, 500, 1)
+    config = os.path.join(home, ".config")
+    # No registry stand-in at all, no desktop's folder names: the home's Pictures folder serves.
+    s = f.show(env=dict(HOME=home, XDG_CONFIG_HOME=config))
+    s.wait_line("messages", count=2)
+    check(screen_shows_fitted(f, first), "the screen does not show the Pictures folder's photo")
+    f.x.hold_key("a")
+    check(s.wait_exit() == 0, "the saver failed")
+    check(not os.path.exists(os.path.join(config, "velmora", "registry.ini")), "a folder was stored without asking")
 
 
 def test_keeping_proportions_puts_black_bars_beside_a_portrait_photo(f):
@@ -866,7 +947,7 @@ SMALL_SCREEN = (320, 240)
 
 
 def test_on_a_small_screen_the_dialog_and_its_boxes_stay_on_the_screen(f):
-    # 397 x 203 and a frame do not fit on 320 x 240: the dialog is scaled down, layout and all.
+    # 397 x 233 and a frame do not fit on 320 x 240: the dialog is scaled down, layout and all.
     f.home.set_delay(16)
     s = f.saver("/c")
     s.wait_line("panel 16")
@@ -877,13 +958,13 @@ def test_on_a_small_screen_the_dialog_and_its_boxes_stay_on_the_screen(f):
     scale = (client[2] - client[0]) / 397.0
     check(0.5 < scale < 1.0, "the dialog is %d pixels wide" % (client[2] - client[0]))
     # The buttons at their design places, scaled.
-    for name, (x, y, w, h) in (("OK", (221, 160, 80, 28)), ("Cancel", (301, 160, 80, 28))):
+    for name, (x, y, w, h) in (("OK", (221, FOLDER_ROW + 160, 80, 28)), ("Cancel", (301, FOLDER_ROW + 160, 80, 28))):
         button = (client[0] + int(x * scale), client[1] + int(y * scale), client[0] + int((x + w) * scale),
                   client[1] + int((y + h) * scale))
         check(inside(button, SMALL_SCREEN), "%s lies at %s, off the screen" % (name, button))
     screen = f.x.screenshot()
     # Cancel's face is light, where the black root would show if it were off the dialog.
-    cx, cy = client[0] + int(370 * scale), client[1] + int(174 * scale)
+    cx, cy = client[0] + int(370 * scale), client[1] + int((FOLDER_ROW + 174) * scale)
     check(min(screen.pixel(cx, cy)) > 180, "no button face at Cancel's right end: %s" % (screen.pixel(cx, cy),))
     # The scroll bar still works where the scaled layout puts it: a click on its right arrow.
     click(f, client[:2], int(RIGHT_ARROW[0] * scale), int(RIGHT_ARROW[1] * scale))
@@ -1061,6 +1142,8 @@ TESTS = [
     (test_the_settings_dialog_stores_the_delay_on_ok, {}),
     (test_cancel_writes_the_loaded_delay_back, {}),
     (test_the_proportions_check_box_is_stored_on_ok_and_kept_on_cancel, {}),
+    (test_the_photos_folder_is_chosen_in_the_dialog_and_the_show_runs_on_it, {}),
+    (test_a_fresh_home_shows_its_pictures_folder_without_any_set_up, {}),
     (test_keeping_proportions_puts_black_bars_beside_a_portrait_photo, {}),
     (test_the_preview_paints_into_the_foreign_window_and_ends_with_it, {}),
     (test_an_invalid_data_folder_is_reported_and_ends_the_program, {}),

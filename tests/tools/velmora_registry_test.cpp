@@ -5,6 +5,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/posix/LinuxSystem.h"
 
 #include "TestSupport.h"
 
@@ -105,6 +111,59 @@ TEST_F(VelmoraRegistryTest, WrongCommandLinesShowTheUsage) {
     EXPECT_NE(o.err.find("set-datafolder [--force] DIR"), std::string::npos) << args;
     EXPECT_FALSE(RegistryWritten()) << args;
   }
+}
+
+
+// The program's own side of the same file: what the settings dialog stores is what the tool
+// reads, and the Pictures folder that serves while nothing is stored.
+class LinuxFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* v : {"HOME", "XDG_CONFIG_HOME"}) {
+      const char* old = std::getenv(v);
+      saved_.emplace_back(v, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+    }
+    setenv("HOME", dir.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+  TempDir dir;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(LinuxFolderTest, TheStoredFolderIsWhatTheToolReads) {
+  linux_port::LinuxSystem system(std::vector<std::string>{"velmora"});
+  std::filesystem::create_directories(dir.File("My Photos"));
+  ASSERT_TRUE(system.RegWriteString(RegRoot::LocalMachine, "Software\\Velmora 2.1", "DataFolder", dir.File("My Photos")));
+  EXPECT_EQ(system.RegReadString(RegRoot::LocalMachine, "Software\\Velmora 2.1", "DataFolder"), dir.File("My Photos"));
+  const std::string cmd = std::string(VELMORA_REGISTRY) + " get-datafolder >'" + dir.File("out.txt") + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(dir.Read("out.txt"), dir.File("My Photos") + "\n");
+}
+
+TEST_F(LinuxFolderTest, ThePicturesFolderServesWhenItExists) {
+  linux_port::LinuxSystem system(std::vector<std::string>{"velmora"});
+  EXPECT_EQ(system.DefaultDataFolder(), "") << "no Pictures folder";
+  std::filesystem::create_directories(dir.File("Pictures"));
+  EXPECT_EQ(system.DefaultDataFolder(), dir.File("Pictures"));
+  // A desktop that names its own folder (renamed, or in the user's language).
+  std::filesystem::create_directories(dir.File("config"));
+  dir.Write("config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+  std::filesystem::create_directories(dir.File("Bilder"));
+  if (std::system("command -v xdg-user-dir >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(system.DefaultDataFolder(), dir.File("Bilder"));
+  }
+  // Named but missing: none.
+  std::filesystem::remove(dir.File("Bilder"));
+  EXPECT_EQ(system.DefaultDataFolder(), "");
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/ProfileFile.h"
 #include "platform/posix/LinuxSystem.h"
 
 namespace {
@@ -42,7 +41,6 @@ int main(int argc, char** argv) {
   using velmora::linux_port::LinuxSystem;
   LinuxSystem system(argc, argv);
   const std::string file = system.RegistryFile();
-  const std::string section = LinuxSystem::RegistrySection(RegRoot::LocalMachine, kKey);
   const std::string command = argc > 1 ? argv[1] : "";
   std::vector<std::string> words(argv + (argc < 2 ? argc : 2), argv + argc);  // after the command
   bool force = false;
@@ -83,8 +81,7 @@ int main(int argc, char** argv) {
                    folder.c_str());
       return 1;
     }
-    velmora::linux_port::MakeFolders(file.substr(0, file.rfind('/')));
-    if (!velmora::profile::Write(file, section, kValue, folder)) {
+    if (!system.RegWriteString(RegRoot::LocalMachine, kKey, kValue, folder)) {
       std::fprintf(stderr, "velmora-registry: cannot write %s\n", file.c_str());
       return 1;
     }

@@ -120,6 +120,10 @@ void FakeForm::PressEscape() { ClickCancel(); }
 void FakeForm::ClickLink() {
   if (Visible(FormControl::boxHomePage)) gui_.Events()->labURLClick();
 }
+void FakeForm::ClickChoose() {
+  if (folderRow && Visible(FormControl::boxDelay)) gui_.Events()->btnChooseClick();
+}
+
 void FakeForm::ClickProportionsCheck() {
   if (Visible(FormControl::boxDelay)) proportionsChecked = !proportionsChecked;
 }
@@ -243,6 +247,14 @@ int32_t FakeGui::ApplicationMessageBox(const std::string& text, const std::strin
 }
 
 std::unique_ptr<PopupMenu> FakeGui::CreatePopupMenu() { return std::make_unique<FakePopupMenu>(*this); }
+
+std::string FakeGui::ChooseFolder(const std::string& start) {
+  folderChooserStarts.push_back(start);
+  if (folderChoices.empty()) return {};
+  std::string chosen = folderChoices.front();
+  folderChoices.pop_front();
+  return chosen;
+}
 
 uint32_t FakeGui::TrackMenu(const std::vector<MenuItem>& items, int32_t x, int32_t y, WindowId owner) {
   system_.calls.push_back("TrackPopupMenu");

@@ -62,6 +62,8 @@ class FakeForm : public MainForm {
   std::string linkCaption = "labURL";
   bool linkStyled = false;
   bool proportionsChecked = false;
+  bool folderRow = false;   // the platform has the photos folder row
+  std::string folderText;   // what the row shows
   bool showWindow = false;
   std::unique_ptr<FakeImageControl> image;
 
@@ -77,6 +79,7 @@ class FakeForm : public MainForm {
   void PressEscape();  // the cancel button
   void ClickLink();
   void ClickProportionsCheck();  // toggles it, when the delay group is shown
+  void ClickChoose();            // the folder row's button, when the row is shown
   void ClickCloseBox();
 
   // ---- MainForm ----
@@ -95,6 +98,8 @@ class FakeForm : public MainForm {
   void SetLinkLabel(const std::string& text) override;
   void SetProportionsCheck(bool checked) override { proportionsChecked = checked; }
   bool ProportionsCheck() override { return proportionsChecked; }
+  bool HasFolderRow() override { return folderRow; }
+  void SetFolderText(const std::string& text) override { folderText = text; }
   void BecomeShowWindow() override;
   ImageControl& CreateImageControl() override;
 
@@ -134,6 +139,10 @@ class FakeGui : public GuiPort {
   std::deque<std::function<uint32_t(const std::vector<MenuItem>&)>> menuAnswers;
   void ChooseMenu(const std::string& text);  // queues an answer picking the entry with this text
   void DismissMenu();
+  // Answers of the folder chooser, in order ("" cancels); with none left it is cancelled. The
+  // folders it was opened at.
+  std::deque<std::string> folderChoices;
+  std::vector<std::string> folderChooserStarts;
   uint64_t menuTakesMs = 0;                  // virtual time a menu stays open
   std::function<void()> duringMenu;
   std::deque<int32_t> boxAnswers;
@@ -187,6 +196,7 @@ class FakeGui : public GuiPort {
   bool GetCursorPos(int32_t& x, int32_t& y) override;
   int32_t ScreenWidth() override { return screenWidth; }
   int32_t ScreenHeight() override { return screenHeight; }
+  std::string ChooseFolder(const std::string& start) override;
   MonitorLayout Monitors() override { return monitors ? *monitors : GuiPort::Monitors(); }
   WindowId FindWindowByTitle(const std::string& title) override;
   bool GetWindowRect(WindowId window, Rect& r) override;

@@ -115,6 +115,14 @@ bool FakeSystem::RegKeyExists(RegRoot root, const std::string& key) {
   return key.empty() || regKeys_.count(RegKey(root, key)) > 0;
 }
 
+bool FakeSystem::RegWriteString(RegRoot root, const std::string& key, const std::string& name,
+                                const std::string& value) {
+  calls.push_back("RegWriteString " + key + " " + name + "=" + value);
+  if (!registryWritable) return false;
+  SetRegString(root, key, name, value);
+  return true;
+}
+
 std::optional<std::string> FakeSystem::RegReadString(RegRoot root, const std::string& key, const std::string& name) {
   registryReads.push_back(key + "\\" + name);
   if (registryThrows) throw std::runtime_error("registry unavailable");

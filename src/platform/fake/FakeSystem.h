@@ -68,6 +68,8 @@ class FakeSystem : public SystemPort {
   void SetRegDword(RegRoot root, const std::string& key, const std::string& name, uint32_t value);
   void AddRegKey(RegRoot root, const std::string& key);
   bool registryThrows = false;
+  bool registryWritable = false;  // RegWriteString stores (a platform whose user sets the folder)
+  std::string defaultDataFolder;
   std::vector<std::string> registryReads;  // "key\name" of every value read
 
   MemoryStatus memory{512u << 20, 256u << 20, 1024u << 20, 900u << 20};
@@ -120,6 +122,8 @@ class FakeSystem : public SystemPort {
   double Now() override;
   bool RegKeyExists(RegRoot root, const std::string& key) override;
   std::optional<std::string> RegReadString(RegRoot root, const std::string& key, const std::string& name) override;
+  bool RegWriteString(RegRoot root, const std::string& key, const std::string& name, const std::string& value) override;
+  std::string DefaultDataFolder() override { return defaultDataFolder; }
   std::optional<uint32_t> RegReadDword(RegRoot root, const std::string& key, const std::string& name) override;
   std::string ProfileRead(const std::string& file, const std::string& section, const std::string& key,
                           const std::string& fallback, uint32_t bufferChars) override;

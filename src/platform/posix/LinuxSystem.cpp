@@ -62,6 +62,43 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& directory, 
   return rc == 0 ? pid : -1;
 }
 
+// The first line a program writes, run without a shell; "" when it cannot run or says nothing.
+std::string FirstLineOf(const std::vector<std::string>& args) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string out;
+  if (rc == 0) {
+    char buffer[4096];
+    ssize_t n = 0;
+    while (out.size() < 65536 && (n = read(fds[0], buffer, sizeof buffer)) != 0) {
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      out.append(buffer, static_cast<size_t>(n));
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  close(fds[0]);
+  const size_t end = out.find('\n');
+  return end == std::string::npos ? out : out.substr(0, end);
+}
+
 }  // namespace
 
 void MakeFolders(const std::string& path) {
@@ -154,6 +191,22 @@ std::string LinuxSystem::RegistrySection(RegRoot root, const std::string& key) {
 bool LinuxSystem::RegistryText(std::string& text) {
   if (profile::ReadWhole(RegistryFile(), text)) return true;
   return profile::ReadWhole("/etc/xdg/velmora/registry.ini", text);
+}
+
+bool LinuxSystem::RegWriteString(RegRoot root, const std::string& key, const std::string& name,
+                                 const std::string& value) {
+  const std::string file = RegistryFile();
+  MakeFolders(file.substr(0, file.rfind('/')));
+  return profile::Write(file, RegistrySection(root, key), name, value);
+}
+
+std::string LinuxSystem::DefaultDataFolder() {
+  // The desktop's own name for the folder first (it may be renamed or translated); it answers
+  // the home folder itself when it names none.
+  const std::string home = Home();
+  std::string folder = FirstLineOf({"xdg-user-dir", "PICTURES"});
+  if (folder.empty() || folder[0] != '/' || folder == home || folder == home + "/") folder = home + "/Pictures";
+  return DirectoryExists(folder) ? folder : std::string();
 }
 
 bool LinuxSystem::RegKeyExists(RegRoot root, const std::string& key) {

@@ -55,6 +55,10 @@ class LinuxSystem : public SystemPort {
   bool RegKeyExists(RegRoot root, const std::string& key) override;
   std::optional<std::string> RegReadString(RegRoot root, const std::string& key, const std::string& name) override;
   std::optional<uint32_t> RegReadDword(RegRoot root, const std::string& key, const std::string& name) override;
+  // The stand-in above, as velmora-registry writes it; the Pictures folder by `xdg-user-dir`,
+  // else ~/Pictures, when it exists.
+  bool RegWriteString(RegRoot root, const std::string& key, const std::string& name, const std::string& value) override;
+  std::string DefaultDataFolder() override;
   std::string ProfileRead(const std::string& file, const std::string& section, const std::string& key,
                           const std::string& fallback, uint32_t bufferChars) override;
   bool ProfileWrite(const std::string& file, const std::string& section, const std::string& key,

@@ -31,7 +31,10 @@ namespace {
 
 // The client area of the main window in its settings look, and the parts of the dialog.
 constexpr int kClientWidth = 397;
-constexpr int kClientHeight = 203;
+// The photos folder row above the delay moves the rest of the design down by this much: here
+// the user, not a setup program, chooses the folder.
+constexpr int kFolderRow = 30;
+constexpr int kClientHeight = 203 + kFolderRow;
 // Longest wait for the X server to show the re-made show window.
 constexpr int kExposeWaitMs = 3000;
 // Longest wait for a window manager to frame the dialog.
@@ -135,8 +138,21 @@ class MainWindow : public QDialog {
     setFont(font);
     setWindowTitle(QStringLiteral("-"));
 
+    labFolder = new QLabel(QStringLiteral("Photos folder:"), this);
+    labFolder->move(14, 11);
+    labFolder->adjustSize();
+    labFolder->hide();
+    panFolder = new QLabel(QString(), this);
+    panFolder->setGeometry(92, 7, 200, 20);
+    panFolder->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panFolder->setLineWidth(1);
+    panFolder->hide();
+    btnChoose = new QPushButton(QStringLiteral("Choose..."), this);
+    btnChoose->setGeometry(301, 4, 84, 26);
+    btnChoose->hide();
+
     boxDelay = new QGroupBox(QStringLiteral("Delay"), this);
-    boxDelay->setGeometry(12, 5, 373, 81);
+    boxDelay->setGeometry(12, 5 + kFolderRow, 373, 81);
     boxDelay->hide();
     label1 = new QLabel(QStringLiteral("Delay between images (in seconds)"), boxDelay);
     label1->move(20, 24);
@@ -157,15 +173,15 @@ class MainWindow : public QDialog {
     chkProportions->setGeometry(kProportionsLeft, kProportionsTop, kProportionsWidth, kProportionsHeight);
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setGeometry(221, 160, 80, 28);
+    btnOK->setGeometry(221, 160 + kFolderRow, 80, 28);
     btnOK->setDefault(true);
     btnOK->hide();
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setGeometry(301, 160, 80, 28);
+    btnCancel->setGeometry(301, 160 + kFolderRow, 80, 28);
     btnCancel->hide();
 
     boxHomePage = new QGroupBox(QStringLiteral("Home page"), this);
-    boxHomePage->setGeometry(12, 90, 373, 53);
+    boxHomePage->setGeometry(12, 90 + kFolderRow, 373, 53);
     boxHomePage->hide();
     labURL = new LinkLabel(QStringLiteral("labURL"), boxHomePage, state);
     labURL->setGeometry(20, 24, 36, 13);
@@ -176,6 +192,9 @@ class MainWindow : public QDialog {
     scrWait->setObjectName(QStringLiteral("scrWait"));
     panWait->setObjectName(QStringLiteral("panWait"));
     chkProportions->setObjectName(QStringLiteral("chkProportions"));
+    labFolder->setObjectName(QStringLiteral("labFolder"));
+    panFolder->setObjectName(QStringLiteral("panFolder"));
+    btnChoose->setObjectName(QStringLiteral("btnChoose"));
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     boxHomePage->setObjectName(QStringLiteral("boxHomePage"));
@@ -185,6 +204,7 @@ class MainWindow : public QDialog {
     // The design, for a dialog scaled down to fit a small screen.
     for (QWidget* child : findChildren<QWidget*>()) designGeometry_[child] = child->geometry();
 
+    setTabOrder(btnChoose, scrWait);
     setTabOrder(scrWait, chkProportions);
     setTabOrder(chkProportions, btnOK);
     setTabOrder(btnOK, btnCancel);
@@ -194,6 +214,9 @@ class MainWindow : public QDialog {
     });
     QObject::connect(chkProportions, &QCheckBox::toggled, this, [](bool checked) {
       if (ReadyWanted()) Ready(checked ? "proportions 1" : "proportions 0");
+    });
+    QObject::connect(btnChoose, &QPushButton::clicked, this, [this] {
+      if (state_.events) state_.events->btnChooseClick();
     });
     QObject::connect(btnOK, &QPushButton::clicked, this, [this] {
       if (state_.events) state_.events->btnOKClick();
@@ -208,6 +231,9 @@ class MainWindow : public QDialog {
   QScrollBar* scrWait;
   QLabel* panWait;
   QCheckBox* chkProportions;
+  QLabel* labFolder;
+  QLabel* panFolder;
+  QPushButton* btnChoose;
   QPushButton* btnOK;
   QPushButton* btnCancel;
   QGroupBox* boxHomePage;
@@ -229,8 +255,23 @@ class MainWindow : public QDialog {
     // A label is as large as its text in the font now in use.
     label1->adjustSize();
     labURL->adjustSize();
+    labFolder->adjustSize();
+    ShowFolder();
+  }
+
+  // The folder in its row, elided in the middle where it is longer than the row (the whole
+  // path in the tooltip).
+  void SetFolder(const QString& folder) {
+    folder_ = folder;
+    ShowFolder();
+  }
+  void ShowFolder() {
+    const int room = std::max(panFolder->contentsRect().width() - 6, 1);
+    panFolder->setText(panFolder->fontMetrics().elidedText(folder_, Qt::ElideMiddle, room));
+    panFolder->setToolTip(folder_);
   }
   double Scale() const { return scale_; }
+  QString folder_;
 
   // Form messages that arrive while the window is being re-made wait until it is done.
   void HoldMessages(bool hold) {
@@ -401,6 +442,9 @@ void X11Form::ShowControl(FormControl control) {
   switch (control) {
     case FormControl::boxDelay:
       window_->boxDelay->show();
+      window_->labFolder->show();
+      window_->panFolder->show();
+      window_->btnChoose->show();
       break;
     case FormControl::boxHomePage:
       window_->boxHomePage->show();
@@ -445,6 +489,11 @@ void X11Form::SetLinkLabel(const std::string& caption) {
 }
 
 void X11Form::SetProportionsCheck(bool checked) { window_->chkProportions->setChecked(checked); }
+
+void X11Form::SetFolderText(const std::string& text) {
+  window_->SetFolder(Utf8(text));
+  if (ReadyWanted()) Ready("folder " + text);
+}
 bool X11Form::ProportionsCheck() { return window_->chkProportions->isChecked(); }
 
 void X11Form::BecomeShowWindow() {

@@ -52,6 +52,8 @@ class X11Form : public MainForm {
   void SetLinkLabel(const std::string& caption) override;
   void SetProportionsCheck(bool checked) override;
   bool ProportionsCheck() override;
+  bool HasFolderRow() override { return true; }
+  void SetFolderText(const std::string& text) override;
   void BecomeShowWindow() override;
   ImageControl& CreateImageControl() override;
 

@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QMessageBox>
@@ -263,6 +266,19 @@ WindowId X11Gui::ActiveWindow() {
 void X11Gui::SetRootBackground(const std::string& bmpPath) {
   const QImage picture(Utf8(bmpPath));
   if (x_.SetRootBackground(picture)) Ready("root-background " + bmpPath);
+}
+
+std::string X11Gui::ChooseFolder(const std::string& start) {
+  QWidget* parent = form_ && form_->DialogLook() ? &form_->Window() : nullptr;
+  QString from = Utf8(start);
+  if (from.isEmpty() || !QFileInfo(from).isDir()) from = QDir::homePath();
+  BeginModal();
+  Ready("chooser-open");
+  const QString chosen = QFileDialog::getExistingDirectory(parent, QStringLiteral("Photos folder"), from,
+                                                           QFileDialog::ShowDirsOnly);
+  EndModal();
+  Ready("chooser-done");
+  return chosen.toUtf8().toStdString();
 }
 
 std::unique_ptr<PopupMenu> X11Gui::CreatePopupMenu() {

@@ -58,6 +58,7 @@ class X11Gui : public GuiPort {
   void ProcessMessages() override;
   int32_t ApplicationMessageBox(const std::string& text, const std::string& caption, uint32_t flags) override;
   std::unique_ptr<PopupMenu> CreatePopupMenu() override;
+  std::string ChooseFolder(const std::string& start) override;
   int32_t ShowCursor(bool show) override;
   void SetCursorPos(int32_t x, int32_t y) override;
   bool GetCursorPos(int32_t& x, int32_t& y) override;
