@@ -51,6 +51,7 @@ class Shell : public MainFormEvents {
   void btnOKClick() override { calls.push_back("btnOKClick"); }
   void btnCancelClick() override { calls.push_back("btnCancelClick"); }
   void labURLClick() override { calls.push_back("labURLClick"); }
+  void btnChooseClick() override { calls.push_back("btnChooseClick"); }
 
   int Count(const std::string& call) const {
     int n = 0;
@@ -136,7 +137,7 @@ TEST_F(X11GuiTest, TheFormIsShownCentredAndStartsFromAPostedMessage) {
   EXPECT_EQ(shell.calls.front(), "FormShow");
   EXPECT_EQ(shell.Count("UMStartup"), 1);
   // The bounds are the window's with its frame; the client area is the dialog's.
-  EXPECT_EQ(client.size(), QSize(397, 203));
+  EXPECT_EQ(client.size(), QSize(397, 233));  // the design with the photos folder row
   EXPECT_EQ(shown, (Bounds{frame.x(), frame.y(), frame.width(), frame.height()}));
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   EXPECT_EQ(frame.x(), (screen.width() - frame.width()) / 2);
@@ -180,16 +181,18 @@ TEST_F(X11GuiTest, TheSettingsLookHasTheControlsAtTheirPlaces) {
   RunWith([&] {
     MakeDialog(5);
     QWidget* w = Window();
-    EXPECT_EQ(w->size(), QSize(397, 203));
+    // The photos folder row on top; the design below it moved down by 30 pixels unchanged.
+    EXPECT_EQ(w->size(), QSize(397, 233));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Velmora 2.1"));
     struct Place {
       const char* name;
       QRect rect;
     };
     const Place places[] = {
-        {"boxDelay", QRect(12, 5, 373, 81)},    {"scrWait", QRect(20, 44, 276, 16)},
-        {"panWait", QRect(308, 42, 44, 22)},    {"btnOK", QRect(221, 160, 80, 28)},
-        {"btnCancel", QRect(301, 160, 80, 28)}, {"boxHomePage", QRect(12, 90, 373, 53)},
+        {"boxDelay", QRect(12, 35, 373, 81)},   {"scrWait", QRect(20, 44, 276, 16)},
+        {"panWait", QRect(308, 42, 44, 22)},    {"btnOK", QRect(221, 190, 80, 28)},
+        {"btnCancel", QRect(301, 190, 80, 28)}, {"boxHomePage", QRect(12, 120, 373, 53)},
+        {"panFolder", QRect(92, 7, 200, 20)},   {"btnChoose", QRect(301, 4, 84, 26)},
     };
     for (const Place& p : places) {
       QWidget* c = w->findChild<QWidget*>(QString::fromLatin1(p.name));
@@ -221,6 +224,32 @@ TEST_F(X11GuiTest, TheSettingsLookHasTheControlsAtTheirPlaces) {
   // The bar reports every move, also those its range forces: 0 -> 2 -> 5.
   const std::vector<std::string> moves(shell.calls.begin() + 2, shell.calls.begin() + 4);
   EXPECT_EQ(moves, (std::vector<std::string>{"scrWaitChange 2", "scrWaitChange 5"}));
+}
+
+TEST_F(X11GuiTest, ThePhotosFolderRowShowsTheFolderAndItsButtonAsks) {
+  RunWith([&] {
+    auto* panel = Control<QLabel>("panFolder");
+    auto* choose = Control<QPushButton>("btnChoose");
+    EXPECT_FALSE(choose->isVisible());  // shown with the delay group
+    MakeDialog(5);
+    EXPECT_TRUE(gui.Form().HasFolderRow());
+    EXPECT_EQ(Control<QLabel>("labFolder")->text(), QStringLiteral("Photos folder:"));
+    EXPECT_EQ(choose->text(), QStringLiteral("Choose..."));
+    EXPECT_TRUE(choose->isVisible());
+    gui.Form().SetFolderText("/home/ann/Pictures");
+    EXPECT_EQ(panel->text(), QStringLiteral("/home/ann/Pictures"));
+    // A long path is shortened in the middle: both ends stay, the whole path is the tooltip.
+    const std::string longPath = "/media/ann/External disk/Photos/Holidays/2026 - summer in the mountains/Best of";
+    gui.Form().SetFolderText(longPath);
+    EXPECT_TRUE(panel->text().startsWith(QStringLiteral("/media/")));
+    EXPECT_TRUE(panel->text().endsWith(QStringLiteral("Best of")));
+    EXPECT_TRUE(panel->text().contains(QChar(0x2026)));
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), panel->contentsRect().width());
+    EXPECT_EQ(panel->toolTip().toStdString(), longPath);
+    choose->click();
+    gui.PostToForm(FormMessage::Close);
+  });
+  EXPECT_EQ(shell.Count("btnChooseClick"), 1);
 }
 
 TEST_F(X11GuiTest, TheProportionsCheckBoxSitsUnderTheBarInsideTheDelayGroup) {
