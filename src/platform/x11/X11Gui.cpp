@@ -296,6 +296,8 @@ int32_t X11Gui::ScreenHeight() {
   return screen != nullptr ? screen->geometry().height() : 0;
 }
 
+MonitorLayout X11Gui::Monitors() { return MonitorsOf(x_); }
+
 WindowId X11Gui::FindWindowByTitle(const std::string& title) { return x_.FindWindowByTitle(title); }
 
 bool X11Gui::GetWindowRect(WindowId window, Rect& r) { return x_.WindowRect(window, r); }

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <bit>
 #include <cctype>
@@ -280,6 +281,49 @@ bool XConnection::FrameExtents(WindowId window, int& left, int& right, int& top,
   top = static_cast<int>(v[2]);
   bottom = static_cast<int>(v[3]);
   return true;
+}
+
+std::optional<MonitorLayout> LayoutOfMonitors(const std::vector<RandrMonitor>& monitors, int32_t screenWidth,
+                                              int32_t screenHeight) {
+  std::vector<RandrMonitor> shown;
+  for (const RandrMonitor& m : monitors) {
+    if (m.rect.right > m.rect.left && m.rect.bottom > m.rect.top) shown.push_back(m);
+  }
+  if (shown.size() < 2) return std::nullopt;
+  MonitorLayout layout;
+  layout.desktop = Rect{0, 0, screenWidth, screenHeight};
+  layout.primary = shown.front().rect;
+  for (const RandrMonitor& m : shown) {
+    if (m.primary) {
+      layout.primary = m.rect;
+      break;
+    }
+  }
+  return layout;
+}
+
+std::optional<MonitorLayout> XConnection::Monitors() {
+  if (display_ == nullptr) return std::nullopt;
+  int eventBase = 0;
+  int errorBase = 0;
+  int major = 0;
+  int minor = 0;
+  if (!XRRQueryExtension(display_, &eventBase, &errorBase) || !XRRQueryVersion(display_, &major, &minor) ||
+      major < 1 || (major == 1 && minor < 5)) {
+    return std::nullopt;
+  }
+  ErrorTrap trap(display_);
+  int count = 0;
+  XRRMonitorInfo* info = XRRGetMonitors(display_, DefaultRootWindow(display_), True, &count);
+  std::vector<RandrMonitor> monitors;
+  for (int i = 0; info != nullptr && i < count; ++i) {
+    monitors.push_back(RandrMonitor{Rect{info[i].x, info[i].y, info[i].x + info[i].width, info[i].y + info[i].height},
+                                    info[i].primary != 0});
+  }
+  if (info != nullptr) XRRFreeMonitors(info);
+  if (trap.Failed()) return std::nullopt;
+  const int screen = DefaultScreen(display_);
+  return LayoutOfMonitors(monitors, DisplayWidth(display_, screen), DisplayHeight(display_, screen));
 }
 
 bool XConnection::WindowRect(WindowId window, Rect& r) {

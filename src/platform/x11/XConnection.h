@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Graphics.h"
+#include "platform/Gui.h"
 #include "platform/System.h"
 
 typedef struct _XDisplay Display;
@@ -24,6 +27,18 @@ void InstallXErrorHandler();
 
 // Whether the X display of $DISPLAY can be opened.
 bool DisplayReachable();
+
+// One monitor as RandR reports it, in root window coordinates.
+struct RandrMonitor {
+  Rect rect;
+  bool primary = false;
+};
+
+// The layout of several monitors on an X screen of that size: the desktop is the screen, the
+// primary monitor the one RandR marks primary, else the first. Fewer than two monitors (every
+// plain X server with one output) give none: the screen alone is the rule then, as it always was.
+std::optional<MonitorLayout> LayoutOfMonitors(const std::vector<RandrMonitor>& monitors, int32_t screenWidth,
+                                              int32_t screenHeight);
 
 // What the preview needs to hear of its windows.
 struct WindowNews {
@@ -51,6 +66,9 @@ class XConnection {
   bool WindowManagerRuns();
   // The frame a window manager put around a window (_NET_FRAME_EXTENTS); false while none.
   bool FrameExtents(WindowId window, int& left, int& right, int& top, int& bottom);
+
+  // The monitors of the X screen (RandR 1.5), when there are several; none without RandR 1.5.
+  std::optional<MonitorLayout> Monitors();
 
   // The window's rectangle on the screen (its inside, without its border).
   bool WindowRect(WindowId window, Rect& r);
