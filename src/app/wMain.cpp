@@ -69,6 +69,10 @@ std::string TrimControls(const std::string& s) {
 TfrmMain frmMain;
 QscrData* ScrData = nullptr;
 
+std::string RegisteredDataFolder() {
+  return TrimControls(RegReadString(RegRoot::LocalMachine, kRegistryKey, "DataFolder"));
+}
+
 void ShowException(const std::exception& e) {
   std::string message = e.what();
   if (!message.empty() && message.back() != '.') message += '.';
@@ -88,7 +92,7 @@ void TfrmMain::UMStartup() {
     form.SetBounds(Bounds{0, 0, 0, 0});
     form.SetCaption(kProductTitle);
     Gui().SetApplicationTitle(kProductTitle);
-    DataFolder = TrimControls(RegReadString(RegRoot::LocalMachine, kRegistryKey, "DataFolder"));
+    DataFolder = RegisteredDataFolder();
     if (!Sys().DirectoryExists(DataFolder)) {
       InfoBox(std::string("Invalid data folder: \"") + DataFolder + "\". Please reinstall " + kProductTitle);
       CloseMainForm();
