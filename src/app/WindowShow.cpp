@@ -43,10 +43,12 @@ std::string OneLine(std::string text) {
   return line;
 }
 
+// Polls as the show does while it holds a picture, so that the platform's devices hear the end
+// and the window is kept painted; what they read is not this show's to judge.
 void WaitForEnd(QscrData& scr) {
   while (!ScrEndRequested(scr)) {
     Sys().Sleep(50);
-    Gui().ProcessMessages();
+    ScrMouseActivity(scr);
   }
 }
 

@@ -340,7 +340,7 @@ void X11Gui::DrainX() {
       X11WindowCanvas paint(x_, previewChild_, previewWidth_, previewHeight_, graphics_.ScreenDepth());
       previewProc_->Handle(previewChild_, PreviewMessage::Paint, &paint.GetCanvas());
       Ready("preview-paint");
-    } else {
+    } else if (news.kind == WindowNews::Destroyed) {
       const WindowId child = previewChild_;
       previewChild_ = 0;
       previewProc_->Handle(child, PreviewMessage::Destroy, nullptr);

@@ -40,10 +40,18 @@ struct RandrMonitor {
 std::optional<MonitorLayout> LayoutOfMonitors(const std::vector<RandrMonitor>& monitors, int32_t screenWidth,
                                               int32_t screenHeight);
 
-// What the preview needs to hear of its windows.
+// What the preview and the show in a given window need to hear of their windows. Closed: the
+// window manager's close of a top-level window of the program's own.
 struct WindowNews {
-  enum Kind { Exposed, Destroyed } kind = Exposed;
+  enum Kind { Exposed, Destroyed, Closed } kind = Exposed;
   WindowId window = 0;
+};
+
+// What a window is like: its size and its depth in bits.
+struct WindowShape {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t depth = 0;
 };
 
 class XConnection {
@@ -77,6 +85,13 @@ class XConnection {
   // destruction of itself or of the parent; 0 when the parent is no window.
   WindowId CreateChild(WindowId parent, int32_t width, int32_t height);
   void DestroyWindow(WindowId window);
+  // A top-level window of its own, black, of a fixed size, with the window manager's close
+  // reported as Closed; 0 when it cannot be made.
+  WindowId CreateTopLevel(int32_t width, int32_t height, const std::string& title);
+  // Watches a window of another program: its exposures and its destruction are reported.
+  // False when it is no window.
+  bool WatchWindow(WindowId window);
+  bool ShapeOf(WindowId window, WindowShape& shape);
   // Puts the rectangle r of a block of 32-bit pixels (bytes blue, green, red, unused; rows
   // from the top) at the same place of the window.
   void PutPixels(WindowId window, const uint8_t* top, ptrdiff_t step, int32_t width, int32_t height, const Rect& r);
@@ -99,7 +114,8 @@ class XConnection {
  private:
   Display* display_ = nullptr;
   unsigned long clockWindow_ = 0;
-  std::map<WindowId, WindowId> children_;  // child -> its foreign parent
+  std::map<WindowId, WindowId> children_;  // child -> its foreign parent (0 for a top-level window)
+  std::map<WindowId, bool> watched_;       // windows of other programs being watched
   std::map<std::string, unsigned long> markers_;  // held markers -> their owner windows
 };
 
