@@ -96,8 +96,8 @@ void RunWindowShow(ImageControl& image, QscrData& scr, int32_t delay,
     }
   }
   if (!line.empty() && !ScrEndRequested(scr)) {
-    if (report) report(line);
     DrawLine(image, line);
+    if (report) report(line);
     WaitForEnd(scr);
   }
   ResetPreferences();

@@ -19,7 +19,7 @@ namespace velmora {
 // (brought into 2..30), or 0 for config.ini's. A data folder that is missing or holds no
 // picture, or an error that ends the show, leaves one line of text on the black window until
 // the end request (the other program shows no boxes, and a display mode that ended early would
-// only be started again); `report` hears the line first, for a log.
+// only be started again); `report` hears the line once it is on the window, for a log.
 void RunWindowShow(ImageControl& image, QscrData& scr, int32_t delay,
                    const std::function<void(const std::string&)>& report);
 
