@@ -70,6 +70,12 @@ std::string TrimControls(const std::string& s) {
 TfrmMain frmMain;
 QscrData* ScrData = nullptr;
 
+std::string RegisteredDataFolder() {
+  const std::string stored = TrimControls(RegReadString(RegRoot::LocalMachine, kRegistryKey, "DataFolder"));
+  // Nothing stored: where the user sets the folder, the Pictures folder serves until then.
+  return stored.empty() ? Sys().DefaultDataFolder() : stored;
+}
+
 void ShowException(const std::exception& e) {
   std::string message = e.what();
   if (!message.empty() && message.back() != '.') message += '.';
@@ -89,9 +95,7 @@ void TfrmMain::UMStartup() {
     form.SetBounds(Bounds{0, 0, 0, 0});
     form.SetCaption(kProductTitle);
     Gui().SetApplicationTitle(kProductTitle);
-    DataFolder = TrimControls(RegReadString(RegRoot::LocalMachine, kRegistryKey, "DataFolder"));
-    // Nothing stored: where the user sets the folder, the Pictures folder serves until then.
-    if (DataFolder.empty()) DataFolder = Sys().DefaultDataFolder();
+    DataFolder = RegisteredDataFolder();
     if (!Sys().DirectoryExists(DataFolder)) {
       // Where the user sets the folder in the settings dialog, the dialog opens all the same
       // (after the box, when a stored folder has gone) so that another can be chosen.

@@ -42,6 +42,9 @@ extern QscrData* ScrData;
 // steps. Returns the process's exit code.
 int RunApplication();
 
+// The data folder as the registry holds it, blanks and control characters around it removed.
+std::string RegisteredDataFolder();
+
 // Ends the program by posting a close request to the form.
 void CloseMainForm();
 

@@ -27,4 +27,9 @@ inline QString Utf8(const std::string& s) { return QString::fromUtf8(s.data(), s
 // The work area of the primary screen: the screen less the desktop's panels.
 Rect WorkArea();
 
+class XConnection;
+// The monitors as RandR reports them where there are several; otherwise the primary screen
+// alone, as both the desktop and the primary monitor.
+MonitorLayout MonitorsOf(XConnection& x);
+
 }  // namespace velmora::x11

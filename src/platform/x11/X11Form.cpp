@@ -19,8 +19,10 @@
 #include <QWindow>
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <map>
 
+#include "platform/common/ShowGeometry.h"
 #include "platform/common/WorkArea.h"
 #include "platform/x11/GuiState.h"
 #include "platform/x11/Ready.h"
@@ -351,6 +353,14 @@ Rect WorkArea() {
   return Rect{a.x(), a.y(), a.x() + a.width(), a.y() + a.height()};
 }
 
+MonitorLayout MonitorsOf(XConnection& x) {
+  if (std::optional<MonitorLayout> several = x.Monitors()) return *several;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect g = screen != nullptr ? screen->geometry() : QRect(0, 0, 640, 480);
+  const Rect r{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
+  return MonitorLayout{r, r};
+}
+
 // ---- The main form -----------------------------------------------------------------------------
 
 X11Form::X11Form(GuiState& state, XConnection& x, int32_t depth)
@@ -500,8 +510,11 @@ void X11Form::BecomeShowWindow() {
   state_.showLook = true;
   MainWindow& w = *window_;
   collapsed_ = false;
-  const QRect screen =
-      QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 640, 480);
+  // The whole desktop: on several monitors every one of them, the picture on the primary.
+  const MonitorLayout monitors = MonitorsOf(x_);
+  const bool several = monitors.desktop != monitors.primary;
+  const Rect desktop = ShowGeometryFor(monitors).window;
+  const QRect screen(desktop.left, desktop.top, desktop.right - desktop.left, desktop.bottom - desktop.top);
   w.remaking = true;
   // Out of the collapsed state first: Qt keeps a window that had no size off the screen
   // through the re-making otherwise.
@@ -519,7 +532,13 @@ void X11Form::BecomeShowWindow() {
   // The geometry first: without a window manager a full-screen request alone keeps the
   // window's old size.
   w.setGeometry(screen);
-  w.showFullScreen();
+  if (several) {
+    // Full screen means one monitor to Qt and to window managers: a window of the desktop's
+    // size covers them all.
+    w.show();
+  } else {
+    w.showFullScreen();
+  }
   w.remaking = false;
   WaitUntilExposed();
   w.activateWindow();

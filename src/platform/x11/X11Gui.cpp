@@ -312,6 +312,8 @@ int32_t X11Gui::ScreenHeight() {
   return screen != nullptr ? screen->geometry().height() : 0;
 }
 
+MonitorLayout X11Gui::Monitors() { return MonitorsOf(x_); }
+
 WindowId X11Gui::FindWindowByTitle(const std::string& title) { return x_.FindWindowByTitle(title); }
 
 bool X11Gui::GetWindowRect(WindowId window, Rect& r) { return x_.WindowRect(window, r); }
@@ -354,7 +356,7 @@ void X11Gui::DrainX() {
       X11WindowCanvas paint(x_, previewChild_, previewWidth_, previewHeight_, graphics_.ScreenDepth());
       previewProc_->Handle(previewChild_, PreviewMessage::Paint, &paint.GetCanvas());
       Ready("preview-paint");
-    } else {
+    } else if (news.kind == WindowNews::Destroyed) {
       const WindowId child = previewChild_;
       previewChild_ = 0;
       previewProc_->Handle(child, PreviewMessage::Destroy, nullptr);

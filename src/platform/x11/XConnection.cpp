@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <bit>
 #include <cctype>
@@ -282,6 +283,49 @@ bool XConnection::FrameExtents(WindowId window, int& left, int& right, int& top,
   return true;
 }
 
+std::optional<MonitorLayout> LayoutOfMonitors(const std::vector<RandrMonitor>& monitors, int32_t screenWidth,
+                                              int32_t screenHeight) {
+  std::vector<RandrMonitor> shown;
+  for (const RandrMonitor& m : monitors) {
+    if (m.rect.right > m.rect.left && m.rect.bottom > m.rect.top) shown.push_back(m);
+  }
+  if (shown.size() < 2) return std::nullopt;
+  MonitorLayout layout;
+  layout.desktop = Rect{0, 0, screenWidth, screenHeight};
+  layout.primary = shown.front().rect;
+  for (const RandrMonitor& m : shown) {
+    if (m.primary) {
+      layout.primary = m.rect;
+      break;
+    }
+  }
+  return layout;
+}
+
+std::optional<MonitorLayout> XConnection::Monitors() {
+  if (display_ == nullptr) return std::nullopt;
+  int eventBase = 0;
+  int errorBase = 0;
+  int major = 0;
+  int minor = 0;
+  if (!XRRQueryExtension(display_, &eventBase, &errorBase) || !XRRQueryVersion(display_, &major, &minor) ||
+      major < 1 || (major == 1 && minor < 5)) {
+    return std::nullopt;
+  }
+  ErrorTrap trap(display_);
+  int count = 0;
+  XRRMonitorInfo* info = XRRGetMonitors(display_, DefaultRootWindow(display_), True, &count);
+  std::vector<RandrMonitor> monitors;
+  for (int i = 0; info != nullptr && i < count; ++i) {
+    monitors.push_back(RandrMonitor{Rect{info[i].x, info[i].y, info[i].x + info[i].width, info[i].y + info[i].height},
+                                    info[i].primary != 0});
+  }
+  if (info != nullptr) XRRFreeMonitors(info);
+  if (trap.Failed()) return std::nullopt;
+  const int screen = DefaultScreen(display_);
+  return LayoutOfMonitors(monitors, DisplayWidth(display_, screen), DisplayHeight(display_, screen));
+}
+
 bool XConnection::WindowRect(WindowId window, Rect& r) {
   if (display_ == nullptr || window == 0) return false;
   ErrorTrap trap(display_);
@@ -326,6 +370,58 @@ void XConnection::DestroyWindow(WindowId window) {
   trap.Failed();
 }
 
+WindowId XConnection::CreateTopLevel(int32_t width, int32_t height, const std::string& title) {
+  if (display_ == nullptr || width <= 0 || height <= 0) return 0;
+  ErrorTrap trap(display_);
+  const int screen = DefaultScreen(display_);
+  const unsigned long black = BlackPixel(display_, screen);
+  const Window window = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, static_cast<unsigned>(width),
+                                            static_cast<unsigned>(height), 0, black, black);
+  if (trap.Failed()) return 0;
+  XStoreName(display_, window, title.c_str());
+  // A fixed size: the show draws at the size it started with.
+  XSizeHints* hints = XAllocSizeHints();
+  if (hints != nullptr) {
+    hints->flags = PMinSize | PMaxSize;
+    hints->min_width = hints->max_width = width;
+    hints->min_height = hints->max_height = height;
+    XSetWMNormalHints(display_, window, hints);
+    XFree(hints);
+  }
+  Atom deleteWindow = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+  XSetWMProtocols(display_, window, &deleteWindow, 1);
+  XSelectInput(display_, window, ExposureMask | StructureNotifyMask);
+  XMapWindow(display_, window);
+  if (trap.Failed()) {
+    XDestroyWindow(display_, window);
+    XSync(display_, False);
+    return 0;
+  }
+  children_[static_cast<WindowId>(window)] = 0;
+  return static_cast<WindowId>(window);
+}
+
+bool XConnection::WatchWindow(WindowId window) {
+  if (display_ == nullptr || window == 0) return false;
+  ErrorTrap trap(display_);
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display_, window, &attributes) || trap.Failed()) return false;
+  // Other clients may select these events too; only a window's owner is told of its input.
+  XSelectInput(display_, window, ExposureMask | StructureNotifyMask);
+  if (trap.Failed()) return false;
+  watched_[window] = true;
+  return true;
+}
+
+bool XConnection::ShapeOf(WindowId window, WindowShape& shape) {
+  if (display_ == nullptr || window == 0) return false;
+  ErrorTrap trap(display_);
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display_, window, &attributes) || trap.Failed()) return false;
+  shape = WindowShape{attributes.width, attributes.height, attributes.depth};
+  return true;
+}
+
 void XConnection::PutPixels(WindowId window, const uint8_t* top, ptrdiff_t step, int32_t width, int32_t height,
                             const Rect& r) {
   if (display_ == nullptr || window == 0) return;
@@ -352,10 +448,22 @@ void XConnection::Drain(const std::function<void(const WindowNews&)>& handle) {
     XEvent event;
     XNextEvent(display_, &event);
     if (event.type == Expose) {
-      if (event.xexpose.count == 0 && children_.count(static_cast<WindowId>(event.xexpose.window)) != 0) {
-        handle(WindowNews{WindowNews::Exposed, static_cast<WindowId>(event.xexpose.window)});
+      const auto exposed = static_cast<WindowId>(event.xexpose.window);
+      if (event.xexpose.count == 0 && (children_.count(exposed) != 0 || watched_.count(exposed) != 0)) {
+        handle(WindowNews{WindowNews::Exposed, exposed});
+      }
+    } else if (event.type == ClientMessage) {
+      const auto window = static_cast<WindowId>(event.xclient.window);
+      if (event.xclient.message_type == XInternAtom(display_, "WM_PROTOCOLS", False) && event.xclient.format == 32 &&
+          static_cast<Atom>(event.xclient.data.l[0]) == XInternAtom(display_, "WM_DELETE_WINDOW", False) &&
+          children_.count(window) != 0) {
+        handle(WindowNews{WindowNews::Closed, window});
       }
     } else if (event.type == DestroyNotify) {
+      if (watched_.erase(static_cast<WindowId>(event.xdestroywindow.window)) != 0) {
+        handle(WindowNews{WindowNews::Destroyed, static_cast<WindowId>(event.xdestroywindow.window)});
+        continue;
+      }
       // The child goes with its parent: whichever report comes first ends it.
       const auto gone = static_cast<WindowId>(event.xdestroywindow.window);
       for (auto it = children_.begin(); it != children_.end();) {

@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Graphics.h"
+#include "platform/Gui.h"
 #include "platform/System.h"
 
 typedef struct _XDisplay Display;
@@ -25,10 +28,30 @@ void InstallXErrorHandler();
 // Whether the X display of $DISPLAY can be opened.
 bool DisplayReachable();
 
-// What the preview needs to hear of its windows.
+// One monitor as RandR reports it, in root window coordinates.
+struct RandrMonitor {
+  Rect rect;
+  bool primary = false;
+};
+
+// The layout of several monitors on an X screen of that size: the desktop is the screen, the
+// primary monitor the one RandR marks primary, else the first. Fewer than two monitors (every
+// plain X server with one output) give none: the screen alone is the rule then, as it always was.
+std::optional<MonitorLayout> LayoutOfMonitors(const std::vector<RandrMonitor>& monitors, int32_t screenWidth,
+                                              int32_t screenHeight);
+
+// What the preview and the show in a given window need to hear of their windows. Closed: the
+// window manager's close of a top-level window of the program's own.
 struct WindowNews {
-  enum Kind { Exposed, Destroyed } kind = Exposed;
+  enum Kind { Exposed, Destroyed, Closed } kind = Exposed;
   WindowId window = 0;
+};
+
+// What a window is like: its size and its depth in bits.
+struct WindowShape {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t depth = 0;
 };
 
 class XConnection {
@@ -52,6 +75,9 @@ class XConnection {
   // The frame a window manager put around a window (_NET_FRAME_EXTENTS); false while none.
   bool FrameExtents(WindowId window, int& left, int& right, int& top, int& bottom);
 
+  // The monitors of the X screen (RandR 1.5), when there are several; none without RandR 1.5.
+  std::optional<MonitorLayout> Monitors();
+
   // The window's rectangle on the screen (its inside, without its border).
   bool WindowRect(WindowId window, Rect& r);
 
@@ -59,6 +85,13 @@ class XConnection {
   // destruction of itself or of the parent; 0 when the parent is no window.
   WindowId CreateChild(WindowId parent, int32_t width, int32_t height);
   void DestroyWindow(WindowId window);
+  // A top-level window of its own, black, of a fixed size, with the window manager's close
+  // reported as Closed; 0 when it cannot be made.
+  WindowId CreateTopLevel(int32_t width, int32_t height, const std::string& title);
+  // Watches a window of another program: its exposures and its destruction are reported.
+  // False when it is no window.
+  bool WatchWindow(WindowId window);
+  bool ShapeOf(WindowId window, WindowShape& shape);
   // Puts the rectangle r of a block of 32-bit pixels (bytes blue, green, red, unused; rows
   // from the top) at the same place of the window.
   void PutPixels(WindowId window, const uint8_t* top, ptrdiff_t step, int32_t width, int32_t height, const Rect& r);
@@ -81,7 +114,8 @@ class XConnection {
  private:
   Display* display_ = nullptr;
   unsigned long clockWindow_ = 0;
-  std::map<WindowId, WindowId> children_;  // child -> its foreign parent
+  std::map<WindowId, WindowId> children_;  // child -> its foreign parent (0 for a top-level window)
+  std::map<WindowId, bool> watched_;       // windows of other programs being watched
   std::map<std::string, unsigned long> markers_;  // held markers -> their owner windows
 };
 
