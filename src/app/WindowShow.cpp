@@ -76,15 +76,7 @@ void RunWindowShow(ImageControl& image, QscrData& scr, int32_t delay,
     PictureFolder = DataFolder;
     LoadPreferences();
     if (delay != 0) ImageDelay = Clamp(delay, kMinImageDelay, kMaxImageDelay);
-    QcycleInfo info;
-    info.Scr = &scr;
-    info.Folder = PictureFolder;
-    info.Image = &image;
-    info.Delay = ImageDelay;
-    info.KeepProportions = KeepProportions == 1;
-    info.PictureArea = ShowGeometryFor(Gui().Monitors()).picture;
-    info.Caption = kCaptionText;
-    info.EscKey = 1;
+    QcycleInfo info = ShowInfo(scr, image);
     try {
       RunSlideShow(info);
       // Without input the show ends early only when the folder listed no picture.

@@ -299,6 +299,19 @@ void DoInstall(QscrData&) {
   CloseMainForm();
 }
 
+QcycleInfo ShowInfo(QscrData& scr, ImageControl& image) {
+  QcycleInfo info;
+  info.Scr = &scr;
+  info.Folder = PictureFolder;
+  info.Image = &image;
+  info.Delay = ImageDelay;
+  info.KeepProportions = KeepProportions == 1;
+  info.PictureArea = ShowGeometryFor(Gui().Monitors()).picture;
+  info.Caption = kCaptionText;
+  info.EscKey = 1;
+  return info;
+}
+
 void DoSaver(QscrData&) {
   g_modeHandled = true;
   if (SemaphoreExists(kSemaphoreName)) {
@@ -316,16 +329,8 @@ void DoSaver(QscrData&) {
       Gui().SetCursorPos(Gui().ScreenWidth(), Gui().ScreenHeight());
       form.BecomeShowWindow();
       ImageControl& image = form.CreateImageControl();
-      QcycleInfo info;
-      info.Scr = ScrData;
+      QcycleInfo info = ShowInfo(*ScrData, image);
       info.Window = form.Handle();
-      info.Folder = PictureFolder;
-      info.Image = &image;
-      info.Delay = ImageDelay;
-      info.KeepProportions = KeepProportions == 1;
-      info.PictureArea = ShowGeometryFor(Gui().Monitors()).picture;
-      info.Caption = kCaptionText;
-      info.EscKey = 1;
       info.OnEscape = ShowExtrasMenu;
       RunSlideShow(info);
     }

@@ -6,6 +6,7 @@
 
 #include "platform/Gui.h"
 #include "saver/SSaver.h"
+#include "show/DisplayEngine.h"
 
 namespace velmora {
 
@@ -70,6 +71,10 @@ void DoConfigure(QscrData& data);
 void DoChangePassword(QscrData& data);
 void DoInstall(QscrData& data);
 void DoSaver(QscrData& data);
+// The show's parameters from the preferences, for the show on the record `scr` in `image`: the
+// folder, delay, proportions, the primary monitor's place, the caption; the caller adds the
+// owner window and the extras menu where there are such.
+QcycleInfo ShowInfo(QscrData& scr, ImageControl& image);
 void DoPreviewInit(QscrData& data);
 void DoPreviewPaint(QscrData& data);
 void DoPreviewDone(QscrData& data);
