@@ -5,12 +5,18 @@
 //   shotcheck fitted SHOT.ppm             the picture fills the screen, plain or mirrored, with
 //                                         the caption in a bottom corner; prints what it saw
 //   shotcheck shown SHOT.ppm              the same whatever the colours
+//   shotcheck matches SHOT.ppm FIT.ppm TOLERANCE
+//                                         the screen above the caption's band is FIT (the
+//                                         picture fitted to the screen), plain or mirrored, each
+//                                         channel within TOLERANCE, its wipe over, with the
+//                                         caption; prints what it saw
 //   shotcheck black SHOT.ppm              the screen is black
 //   shotcheck bars SHOT.ppm LEFT RIGHT    the picture between black bars of LEFT and RIGHT
 //                                         columns (above the caption's band), plain or mirrored,
 //                                         its wipe over, with the caption; prints what it saw
 //   shotcheck pixel SHOT.ppm X Y          prints the pixel's red green blue
 // Exit status 0 when the check holds, 1 when it does not, 2 on bad usage or an unreadable file.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -230,6 +236,34 @@ int Shown(int argc, char** argv) {
   return complete && caption ? 0 : 1;
 }
 
+// The largest difference of a channel between the screen and the fitted picture, plain or
+// mirrored, above the caption's band.
+int Worst(const Picture& p, const Picture& fit, bool mirrored) {
+  int worst = 0;
+  const int band = p.height - p.height / 8;
+  for (int y = 0; y < band; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const Rgb a = p.At(x, y), b = fit.At(mirrored ? p.width - 1 - x : x, y);
+      worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+    }
+  }
+  return worst;
+}
+
+int Matches(int argc, char** argv) {
+  Picture p, fit;
+  if (argc < 5 || !ReadPpm(argv[2], p) || !ReadPpm(argv[3], fit)) return 2;
+  if (fit.width != p.width || fit.height != p.height) return 2;
+  const int tolerance = std::atoi(argv[4]);
+  const int plain = Worst(p, fit, false), mirrored = Worst(p, fit, true);
+  const bool complete = Complete(p);
+  int left = 0, right = 0;
+  const bool caption = Caption(p, left, right);
+  std::printf("%s, largest difference %d, %s, caption pixels left %d right %d\n", plain <= mirrored ? "plain" : "mirrored",
+              std::min(plain, mirrored), complete ? "complete" : "not complete", left, right);
+  return std::min(plain, mirrored) <= tolerance && complete && caption ? 0 : 1;
+}
+
 int Bars(int argc, char** argv) {
   Picture p;
   if (argc < 5 || !ReadPpm(argv[2], p)) return 2;
@@ -291,6 +325,7 @@ int main(int argc, char** argv) {
   if (command == "fitted") return Fitted(argc, argv);
   if (command == "ppm") return XwdToPpm(argc, argv);
   if (command == "shown") return Shown(argc, argv);
+  if (command == "matches") return Matches(argc, argv);
   if (command == "black") return Black(argc, argv);
   if (command == "bars") return Bars(argc, argv);
   if (command == "pixel") return Pixel(argc, argv);

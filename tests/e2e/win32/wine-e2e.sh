@@ -4,7 +4,8 @@
 # ending, a file or a screenshot changing), never for a fixed time; the one fixed wait is how
 # long a key is held (a tap shorter than the show's 50 ms poll is missed by design).
 # Screenshots (PNG) and logs are kept in build/wine-e2e/. Skips, with the reason, only where Xvfb
-# cannot start.
+# cannot start. Besides the Windows build it needs the native one's velmora-img, whose fit of the
+# test picture the screen at 16 bits per pixel is compared with.
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 root=$PWD
@@ -19,12 +20,14 @@ fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
 check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
 die() { echo "wine-e2e: $*" >&2; exit 1; }
 
-for tool in wine wineserver Xvfb xdotool xwd convert cjpeg; do
+for tool in wine wineserver Xvfb xdotool xwd import convert cjpeg; do
   command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup installs it)"
 done
 for f in velmora.scr e2e/velmora_e2ehelper.exe e2e/velmora_gditest.exe e2e/velmora_systemtest.exe e2e/shotcheck; do
   [ -f "$build/$f" ] || die "$build/$f is not built (cmake --preset mingw && cmake --build build/mingw)"
 done
+img=$root/build/native/tools/velmora-img/velmora-img
+[ -x "$img" ] || die "$img is not built (cmake --preset native && cmake --build build/native)"
 
 rm -rf "$work"
 mkdir -p "$work/shots"
@@ -130,7 +133,16 @@ ended_within() {
 running() { kill -0 "$1" 2>/dev/null; }
 hold_key() { xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; }
 
-shot() { xwd -root -silent >"$work/shot.xwd" && "$work/shotcheck" ppm "$work/shot.xwd" "$1"; }
+# xwd reads a window whose colormap is not the screen's through a 24-bit picture, and on a
+# 16-bit screen it copies the window's words into it unconverted: there a window that leaves part
+# of the screen uncovered (the graphics test's) comes out in wrong colours. ImageMagick's import
+# reads the screen as the server holds it.
+shot() {
+  case "$DISPLAY" in
+    "$display16" | "$display_small16") import -window root -depth 8 "ppm:$1" ;;
+    *) xwd -root -silent >"$work/shot.xwd" && "$work/shotcheck" ppm "$work/shot.xwd" "$1" ;;
+  esac
+}
 keep_shot() { convert "ppm:$1" "$work/shots/$2.png"; }
 # Polls screenshots until `shotcheck MODE SHOT ARGS...` holds (or $2 seconds pass); the last one
 # is $work/now.ppm.
@@ -144,8 +156,8 @@ screen_shows() {
   done
 }
 # A screenshot of a message box once it is drawn (its middle no longer black), or after 3 s:
-# on 16-bit and 8-bit screens a box over the shown dialog stays black in the screenshots of Wine
-# (its text and its OK work all the same).
+# on 8-bit screens a box over the shown dialog stays black in the screenshots of Wine (its text
+# and its OK work all the same).
 shot_box() {
   local x y w h deadline=$(($(date +%s) + 3))
   read -r _ x y w h _ < <(helper find '#32770' 'Velmora 2.1' 10000) || return 0
@@ -495,14 +507,8 @@ gdi_check() {
   local tl tr bl br
   tl=$("$work/shotcheck" pixel "$work/gdi.ppm" 16 12) tr=$("$work/shotcheck" pixel "$work/gdi.ppm" 48 12)
   bl=$("$work/shotcheck" pixel "$work/gdi.ppm" 16 36) br=$("$work/shotcheck" pixel "$work/gdi.ppm" 48 36)
-  if [ "$bits" = 16 ]; then
-    # Wine 8 hands a 16-bit screen the window's pixels in another channel layout (what GDI
-    # holds, read back above, is right); the colours on this screen are not the program's.
-    echo "    (the screen at 16 bits shows $tl / $tr / $bl / $br: Wine's own conversion)"
-  else
-    check "the screen shows the drawing at $bits bits per pixel ($tl / $tr / $bl / $br)" \
-      test "$tl|$tr|$bl|$br" = "255 0 0|0 255 0|0 0 255|255 255 0"
-  fi
+  check "the screen shows the drawing at $bits bits per pixel ($tl / $tr / $bl / $br)" \
+    test "$tl|$tr|$bl|$br" = "255 0 0|0 255 0|0 0 255|255 255 0"
 }
 gdi_check 32 gdi-24bit-screen
 
@@ -528,10 +534,14 @@ check "Esc ends it" ended_within "$saver_pid" 15
 set_delay 2
 start_saver /s
 check "the show runs at 16 bits per pixel" show_window
-if screen_shows shown 40; then
-  pass "the picture fills the screen with its caption at 16 bits per pixel ($seen)"
+# The image library's own fit of the picture, which the show at 16 bits keeps within two steps of
+# 5 bits: the decoded picture and the fitted one each lose their low bits.
+"$img" fit "$drive/Photos/quad.jpg" "$work/fitted.bmp" --size 640x480
+convert "$work/fitted.bmp" "ppm:$work/fitted.ppm"
+if screen_shows matches 40 "$work/fitted.ppm" 16; then
+  pass "the screen holds the picture as velmora-img fits it, within 5-bit precision, with its caption at 16 bits per pixel ($seen)"
 else
-  fail "the picture fills the screen with its caption at 16 bits per pixel (last: $seen)"
+  fail "the screen holds the picture as velmora-img fits it, within 5-bit precision, with its caption at 16 bits per pixel (last: $seen)"
 fi
 keep_shot "$work/now.ppm" s-16bit
 hold_key a
