@@ -2,15 +2,16 @@
 //   shotcheck quad WIDTH HEIGHT OUT.ppm   the test picture: red | green over blue | yellow
 //   shotcheck ppm SHOT.xwd OUT.ppm        an xwd dump of a true-colour (any masks, either byte
 //                                         order) or palette screen as PPM
-//   shotcheck fitted SHOT.ppm             the picture fills the screen, plain or mirrored, with
-//                                         the caption in a bottom corner; prints what it saw
+//   shotcheck fitted SHOT.ppm [X Y W H]   the picture fills the screen (or the area), plain or
+//                                         mirrored, with the caption in a bottom corner; prints
+//                                         what it saw
 //   shotcheck shown SHOT.ppm              the same whatever the colours
 //   shotcheck matches SHOT.ppm FIT.ppm TOLERANCE
 //                                         the screen above the caption's band is FIT (the
 //                                         picture fitted to the screen), plain or mirrored, each
 //                                         channel within TOLERANCE, its wipe over, with the
 //                                         caption; prints what it saw
-//   shotcheck black SHOT.ppm              the screen is black
+//   shotcheck black SHOT.ppm [X Y W H]    the screen (or the area) is black
 //   shotcheck bars SHOT.ppm LEFT RIGHT    the picture between black bars of LEFT and RIGHT
 //                                         columns (above the caption's band), plain or mirrored,
 //                                         its wipe over, with the caption; prints what it saw
@@ -70,6 +71,23 @@ bool ReadPpm(const char* path, Picture& p) {
   }
   std::fclose(f);
   return false;
+}
+
+// The block of W x H pixels at (X, Y) from argv[i..i+3], when given: false when it does not
+// lie inside the picture.
+bool CropTo(Picture& p, int argc, char** argv, int i) {
+  if (argc < i + 4) return argc == i;
+  const int x = std::atoi(argv[i]), y = std::atoi(argv[i + 1]), w = std::atoi(argv[i + 2]), h = std::atoi(argv[i + 3]);
+  if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > p.width || y + h > p.height) return false;
+  std::vector<uint8_t> block(static_cast<size_t>(w) * h * 3);
+  for (int row = 0; row < h; ++row) {
+    std::memcpy(block.data() + static_cast<size_t>(row) * w * 3,
+                p.bytes.data() + (static_cast<size_t>(y + row) * p.width + x) * 3, static_cast<size_t>(w) * 3);
+  }
+  p.bytes.swap(block);
+  p.width = w;
+  p.height = h;
+  return true;
 }
 
 uint32_t Big32(const uint8_t* p) {
@@ -208,7 +226,7 @@ bool Caption(const Picture& p, int& left, int& right) {
 
 int Fitted(int argc, char** argv) {
   Picture p;
-  if (argc < 3 || !ReadPpm(argv[2], p)) return 2;
+  if (argc < 3 || !ReadPpm(argv[2], p) || !CropTo(p, argc, argv, 3)) return 2;
   const int w = p.width, h = p.height;
   // Samples well inside each quarter of the screen, above the caption's band.
   const Rgb tl = p.At(w / 4, h / 4), tr = p.At(3 * w / 4, h / 4);
@@ -300,7 +318,7 @@ int Bars(int argc, char** argv) {
 
 int Black(int argc, char** argv) {
   Picture p;
-  if (argc < 3 || !ReadPpm(argv[2], p)) return 2;
+  if (argc < 3 || !ReadPpm(argv[2], p) || !CropTo(p, argc, argv, 3)) return 2;
   const int black = Count(p, 0, 0, p.width, p.height, Rgb{0, 0, 0}, 8);
   std::printf("black pixels %d of %d\n", black, p.width * p.height);
   return black == p.width * p.height ? 0 : 1;

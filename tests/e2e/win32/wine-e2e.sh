@@ -20,7 +20,7 @@ fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
 check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
 die() { echo "wine-e2e: $*" >&2; exit 1; }
 
-for tool in wine wineserver Xvfb xdotool xwd import convert cjpeg; do
+for tool in wine wineserver Xvfb Xephyr xdotool xwd import display convert cjpeg; do
   command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup installs it)"
 done
 for f in velmora.scr e2e/velmora_e2ehelper.exe e2e/velmora_gditest.exe e2e/velmora_systemtest.exe e2e/shotcheck; do
@@ -645,6 +645,60 @@ check "the dialog behind it lies inside the work area ($(rect_of "$small_dialog"
 check "and is usable" panel_reads 6
 xdotool key Escape
 check "Esc ends it" ended_within "$saver_pid" 15
+
+# ---- Two monitors ----------------------------------------------------------------------------
+echo "== S: two monitors"
+# A nested X server of two screens side by side, joined by Xinerama: 640 x 480 on the left and
+# the primary monitor, 512 x 480, on the right. Wine finds the monitors through Xinerama when it
+# does not use RandR, and makes the second screen the primary one when asked; Windows then sees
+# the other monitor at negative coordinates. (Xvfb has one RandR output: one monitor for Wine.)
+# The primary monitor is no taller than the other: Xephyr keeps the pointer within the first
+# screen's height, and the show's parking of the cursor in the primary's corner would come back
+# as a movement.
+fifo=$work/displayfd.monitors
+: >"$fifo"
+DISPLAY=$display24 Xephyr -displayfd 3 -screen 640x480 -screen 512x480 +xinerama -no-host-grab -nolisten tcp \
+  3>"$fifo" >"$work/xephyr.log" 2>&1 &
+xvfb_pids+=("$!")
+for _ in $(seq 1 200); do [ -s "$fifo" ] && break; sleep 0.05; done
+[ -s "$fifo" ] || die "Xephyr does not start ($(tail -n 1 "$work/xephyr.log"))"
+display_two=:$(tr -dc 0-9 <"$fifo")
+use_display "$display_two"
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f >>"$log" 2>&1
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v PrimaryMonitor /d 1 /f >>"$log" 2>&1
+use_display "$display_two"
+layout=$(helper monitors | tr '\n' '|')
+check "Windows sees the two monitors, the primary one on the right ($layout)" \
+  test "$layout" = "-640 0 1152 480|primary 0 0 512 480|other -640 0 640 480|"
+# Something on the other monitor that the show must hide.
+convert -size 640x480 xc:gray50 "$work/grey.ppm"
+display -geometry +0+0 "$work/grey.ppm" &
+grey_pid=$!
+saver_pids+=("$grey_pid")
+grey_shown() { shot "$work/now.ppm" && [ "$("$work/shotcheck" pixel "$work/now.ppm" 320 240)" = "127 127 127" ]; }
+for _ in $(seq 1 100); do grey_shown && break; sleep 0.1; done
+set_delay 2
+start_saver /s
+covers=$(helper find TfrmMain 'Velmora 2.1' 30000 1000 400 | cut -d' ' -f2-5)
+check "the show window covers the whole desktop, both monitors ($covers)" test "$covers" = "-640 0 1152 480"
+# The screen of the nested server starts at the left monitor: the primary one is at x 640.
+if screen_shows fitted 40 640 0 512 480; then
+  pass "the picture fills the primary monitor with its caption ($seen)"
+else
+  fail "the picture fills the primary monitor with its caption (last: $seen)"
+fi
+keep_shot "$work/now.ppm" s-two-monitors
+check "the other monitor is black" "$work/shotcheck" black "$work/now.ppm" 0 0 640 480
+check "Esc held opens the extras menu" menu_opens
+menu=$(helper find '#32768' - 0 | cut -d' ' -f2-3)
+check "in the middle of the primary monitor ($menu)" test "$menu" = "256 240"
+shot "$work/menu.ppm"
+keep_shot "$work/menu.ppm" s-two-monitors-menu
+xdotool key Down Down Down Down Return
+check "\"Close\" ends the show" ended_within "$saver_pid" 15
+kill "$grey_pid" 2>/dev/null || true
+wine reg delete 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /f >>"$log" 2>&1
+wine reg delete 'HKCU\Software\Wine\X11 Driver' /v PrimaryMonitor /f >>"$log" 2>&1
 
 echo "wine-e2e: the suite took $(($(date +%s) - suite_start)) s; screenshots in $work/shots"
 echo "$passed passed, $failed failed"
