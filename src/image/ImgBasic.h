@@ -68,8 +68,12 @@ void ImgSwap(Qimage& a, Qimage& b);  // monitored
 // Monitored. Copies `height` rows of `rowStride` bytes apart, top-down or bottom-up.
 void ImgFromRows(Qimage& img, const void* rows, int32_t width, int32_t height, int32_t pixelBits,
                  int32_t rowStride, bool topDown);
-// Monitored. Reads a platform bitmap at its own depth; non-zero on success, 0 when the bitmap
-// cannot be read (img is then untouched).
+// The image format of a bitmap's pixels: its depth, except that a 16-bit bitmap whose channels
+// lie as 5-5-5 is the 15-bit format. Every other 16-bit bitmap, also one whose layout the system
+// does not report, is taken as 5-6-5.
+int32_t ImgBitsOfBitmap(const BitmapShape& shape);
+// Monitored. Reads a platform bitmap in its own format (ImgBitsOfBitmap); non-zero on success,
+// 0 when the bitmap cannot be read (img is then untouched).
 int32_t ImgFromBitmap(Bitmap& bitmap, Qimage& img);
 // DibRowBytes (platform/Graphics.h) gives the length of DIB rows.
 void PalCopy(bool swapRedBlue, int32_t entryStride, int32_t count, void* dst, const void* src);

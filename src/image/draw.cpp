@@ -20,8 +20,6 @@ static_assert(sizeof(LogPalette) == 1028);
 
 constexpr uint16_t kLogPaletteVersion = 0x300;
 
-void PutDword(uint8_t* at, uint32_t value) { std::memcpy(at, &value, sizeof value); }
-
 // What a draw takes on the way and must give back whichever way it ends (a failing conversion
 // raises through here).
 struct DrawTemporaries {
@@ -122,9 +120,7 @@ void ImgDrawRect(Qimage& img, QdrawRect& rect, Canvas& canvas, int32_t x, int32_
       }
     } else if (img.PixelBits == 16) {
       header.compression = kBiBitfields;
-      PutDword(info.colours, 0xF800);
-      PutDword(info.colours + 4, 0x07E0);
-      PutDword(info.colours + 8, 0x001F);
+      std::memcpy(info.colours, kMasks565.data(), sizeof kMasks565);
     }
   }
 

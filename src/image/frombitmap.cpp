@@ -13,7 +13,23 @@ namespace {
 // What a successful description answers: the byte size of the bitmap record it fills.
 constexpr int32_t kBitmapRecordBytes = 24;
 
+// The image format of DIB rows a bitmap handed out: plain 16-bit rows are 5-5-5, rows with bit
+// fields are in the layout their masks name (a system may answer in its own rather than the one
+// asked for).
+int32_t FormatOfDibRows(const DibInfo& info) {
+  if (info.header.bitCount != 16) return info.header.bitCount;
+  if (info.header.compression != kBiBitfields) return 15;
+  ChannelMasks masks{};
+  std::memcpy(masks.data(), info.colours, sizeof masks);
+  return masks == kMasks555 ? 15 : 16;
+}
+
 }  // namespace
+
+int32_t ImgBitsOfBitmap(const BitmapShape& shape) {
+  if (shape.bitsPixel == 16 && shape.channelMasks == kMasks555) return 15;
+  return shape.bitsPixel;
+}
 
 int32_t ImgFromBitmap(Bitmap& bitmap, Qimage& img) {
   int32_t result = 0;
@@ -23,7 +39,7 @@ int32_t ImgFromBitmap(Bitmap& bitmap, Qimage& img) {
     if (result == 0) return;
     const int32_t width = shape.width;
     const int32_t height = std::abs(shape.height);
-    const int32_t pixelBits = shape.bitsPixel;
+    const int32_t pixelBits = ImgBitsOfBitmap(shape);
     const int32_t stride = DibRowBytes(width, pixelBits, 4);
     // One colour area for the row reading and the colour table: entries neither fills stay
     // black.
@@ -45,10 +61,15 @@ int32_t ImgFromBitmap(Bitmap& bitmap, Qimage& img) {
         info.header.width = width;
         info.header.height = height;
         info.header.planes = 1;
-        info.header.bitCount = static_cast<uint16_t>(pixelBits);
+        info.header.bitCount = static_cast<uint16_t>(shape.bitsPixel);
         info.header.compression = kBiRgb;
+        if (pixelBits == 16) {
+          // Plain 16-bit rows would be 5-5-5: a 5-6-5 bitmap is asked for its own layout.
+          info.header.compression = kBiBitfields;
+          std::memcpy(info.colours, kMasks565.data(), sizeof kMasks565);
+        }
         result = bitmap.ReadDibRows(height, block, info);
-        if (result != 0) ImgFromRows(img, block, width, height, pixelBits, stride, false);
+        if (result != 0) ImgFromRows(img, block, width, height, FormatOfDibRows(info), stride, false);
       }
       MemFree(block);
     }

@@ -2,6 +2,7 @@
 // rows, palettes and text.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -79,13 +80,20 @@ static_assert(sizeof(DibInfo) == 1064);
 
 enum class DibColourUse : uint32_t { Rgb = 0, PaletteIndices = 1 };
 
-// What a bitmap object says of itself: size, depth, its own row length and, for a bitmap
-// whose pixels sit in memory as bottom-up 4-byte aligned rows, their address.
+// Where red, green and blue lie in a 16-bit pixel: the two layouts displays use.
+using ChannelMasks = std::array<uint32_t, 3>;
+constexpr ChannelMasks kMasks565{0xF800, 0x07E0, 0x001F};
+constexpr ChannelMasks kMasks555{0x7C00, 0x03E0, 0x001F};
+
+// What a bitmap object says of itself: size, depth, its own row length, for 16 bits where its
+// channels lie (all 0 when the system does not say) and, for a bitmap whose pixels sit in
+// memory as bottom-up 4-byte aligned rows, their address.
 struct BitmapShape {
   int32_t width = 0;
   int32_t height = 0;
   int32_t widthBytes = 0;
   int32_t bitsPixel = 0;
+  ChannelMasks channelMasks{};
   const uint8_t* bits = nullptr;
 };
 

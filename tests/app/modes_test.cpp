@@ -672,6 +672,30 @@ TEST_F(AppTest, SaverRefusesBelowFifteenBitsAndRunsAtSixteen) {
   EXPECT_GT(local.gui.repaints, 1);
 }
 
+// A 16-bit display keeps 5-6-5 pixels, or on some (and under Wine) 5-5-5 ones: the show's
+// colours are the picture's on both, within what 5 bits of a channel keep.
+TEST_F(AppTest, SaverShowsThePicturesColoursInEitherSixteenBitLayout) {
+  test::WriteFlatJpeg(data.File("orange.jpg"), 32, 24, 250, 120, 30);
+  for (const int32_t depth : {15, 16}) {
+    SCOPED_TRACE(depth);
+    fake::FakePlatform local;
+    local.system.SetRegString(RegRoot::LocalMachine, "Software\\Velmora 2.1", "DataFolder", data.path());
+    local.graphics.screenDepth = depth;
+    local.gui.screenWidth = 64;
+    local.gui.screenHeight = 48;
+    Colour shown = 0;
+    local.gui.onRepaint = [&shown](fake::FakeSurface& screen) { shown = screen.PixelAt(32, 16); };
+    local.input.HoldKey(30, 9000, 500);
+    ResetMainFormForTests();
+    detail::ResetHostForTests();
+    local.system.commandLine = "velmora /s";
+    RunApplication();
+    EXPECT_NEAR(RedOf(shown), 250, 10);
+    EXPECT_NEAR(GreenOf(shown), 120, 10);
+    EXPECT_NEAR(BlueOf(shown), 30, 10);
+  }
+}
+
 TEST_F(AppTest, EmptyFolderEndsTheShowAtOnce) {
   Run("velmora /s");
   EXPECT_EQ(platform.gui.repaints, 1);
@@ -955,7 +979,8 @@ TEST_F(AppTest, ASkippedPictureLeavesTheSavedWallpaperAsShownOnEveryDepth) {
     RunApplication();
     SCOPED_TRACE(depth);
     ASSERT_EQ(local.system.wallpapers.size(), 1u);
-    EXPECT_EQ(BmpShape(local.system.wallpapers[0]), (Shape{64, 48, depth == 15 ? 16 : depth}));
+    // A 5-5-5 screen's picture is saved as plain 16-bit rows, which read back as 15 bits.
+    EXPECT_EQ(BmpShape(local.system.wallpapers[0]), (Shape{64, 48, depth}));
   }
 }
 

@@ -44,12 +44,6 @@ uint32_t RawFor(int format, int k) {
   }
 }
 
-// 5-6-5 word -> the 5-5-5 word the platform gives for plain 16-bit rows.
-uint32_t To555(uint32_t w565) {
-  const uint32_t r = (w565 >> 11) & 0x1F, g = (w565 >> 6) & 0x1F, b = w565 & 0x1F;
-  return r << 10 | g << 5 | b;
-}
-
 uint32_t PixelOf(const Qimage& img, int x, int y) {
   return test::PixelValue(img, static_cast<size_t>(y) * img.Width + x);
 }
@@ -93,8 +87,8 @@ TEST_F(FromBitmapTest, ReadsEveryFormatEveryWay) {
     int format;
     int pixelBits;
   };
-  // A 15-bit bitmap says 16 bits per pixel, and is read as such.
-  const Case cases[] = {{8, 8}, {15, 16}, {16, 16}, {24, 24}, {32, 32}};
+  // A 15-bit bitmap says 16 bits per pixel with the masks of 5-5-5: the library's 15 bits.
+  const Case cases[] = {{8, 8}, {15, 15}, {16, 16}, {24, 24}, {32, 32}};
   for (const Case& c : cases) {
     for (const Way way : kWays) {
       SCOPED_TRACE(::testing::Message() << c.format << " bits, " << Name(way));
@@ -113,12 +107,7 @@ TEST_F(FromBitmapTest, ReadsEveryFormatEveryWay) {
       EXPECT_EQ(img.Height, 2);
       EXPECT_EQ(img.PixelBits, c.pixelBits);
       EXPECT_EQ(img.PixelBytes, (c.pixelBits + 7) / 8);
-      for (int k = 0; k < 6; ++k) {
-        uint32_t want = RawFor(c.format, k);
-        // Plain 16-bit rows from the platform are 5-5-5 whatever the bitmap holds.
-        if (way == Way::ReadDibRows && c.format == 16) want = To555(want);
-        EXPECT_EQ(PixelOf(img, k % 3, k / 3), want) << "pixel " << k;
-      }
+      for (int k = 0; k < 6; ++k) EXPECT_EQ(PixelOf(img, k % 3, k / 3), RawFor(c.format, k)) << "pixel " << k;
       // The work block is gone; the image's own block stays (it was new, or re-sized).
       EXPECT_EQ(MemCount(), before + (before == 0 ? 1 : 0));
 
@@ -132,19 +121,29 @@ TEST_F(FromBitmapTest, ReadsEveryFormatEveryWay) {
   }
 }
 
-TEST_F(FromBitmapTest, DibRowsAreAskedBottomUpAtTheBitmapsDepth) {
-  auto bitmap = Source(24, Way::ReadDibRows);
-  ASSERT_NE(ImgFromBitmap(*bitmap, img), 0);
-  ASSERT_EQ(gfx.dibRowReads.size(), 1u);
-  const DibHeader& h = gfx.dibRowReads[0];
-  EXPECT_EQ(h.size, 40u);
-  EXPECT_EQ(h.width, 3);
-  EXPECT_EQ(h.height, 2);
-  EXPECT_EQ(h.planes, 1);
-  EXPECT_EQ(h.bitCount, 24);
-  EXPECT_EQ(h.compression, kBiRgb);
-  EXPECT_EQ(h.sizeImage, 0u);
-  EXPECT_EQ(h.clrUsed, 0u);
+TEST_F(FromBitmapTest, DibRowsAreAskedBottomUpAtTheBitmapsDepthAndLayout) {
+  // Plain 16-bit rows are 5-5-5: a 5-6-5 bitmap is asked with its bit fields.
+  const struct {
+    int format;
+    uint16_t bitCount;
+    uint32_t compression;
+  } cases[] = {{24, 24, kBiRgb}, {16, 16, kBiBitfields}, {15, 16, kBiRgb}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    gfx.dibRowReads.clear();
+    auto bitmap = Source(c.format, Way::ReadDibRows);
+    ASSERT_NE(ImgFromBitmap(*bitmap, img), 0);
+    ASSERT_EQ(gfx.dibRowReads.size(), 1u);
+    const DibHeader& h = gfx.dibRowReads[0];
+    EXPECT_EQ(h.size, 40u);
+    EXPECT_EQ(h.width, 3);
+    EXPECT_EQ(h.height, 2);
+    EXPECT_EQ(h.planes, 1);
+    EXPECT_EQ(h.bitCount, c.bitCount);
+    EXPECT_EQ(h.compression, c.compression);
+    EXPECT_EQ(h.sizeImage, 0u);
+    EXPECT_EQ(h.clrUsed, 0u);
+  }
 }
 
 TEST_F(FromBitmapTest, SectionRowsOfTwelveBytesBecomeImageRowsOfNineLastRowFirst) {
@@ -162,15 +161,53 @@ TEST_F(FromBitmapTest, SectionRowsOfTwelveBytesBecomeImageRowsOfNineLastRowFirst
   }
 }
 
-TEST_F(FromBitmapTest, SixteenBitsAreAlwaysTakenAsFiveSixFive) {
-  // White on a 15-bit bitmap is 0x7FFF; the image keeps the word and calls it 5-6-5.
-  for (const Way way : {Way::Direct, Way::ReadBits}) {
-    SCOPED_TRACE(Name(way));
-    auto bitmap = gfx.MakeBitmap(1, 1, 15, way == Way::Direct);
-    bitmap->Surface().SetPixel(0, 0, Rgb(255, 255, 255));
+TEST_F(FromBitmapTest, SixteenBitsAreTakenInTheLayoutTheBitmapReports) {
+  // Orange on a 16-bit bitmap of either layout comes out orange; a bitmap whose system does not
+  // say where the channels lie is taken as 5-6-5, which a 5-5-5 one then is not.
+  const Colour orange = Rgb(248, 120, 24);
+  const struct {
+    int format;
+    bool describesChannels;
+    int pixelBits;
+    uint32_t word;
+    Colour colour;
+  } cases[] = {
+      {15, true, 15, 0x7DE3, orange},
+      {16, true, 16, 0xFBC3, orange},
+      {16, false, 16, 0xFBC3, orange},
+      {15, false, 16, 0x7DE3, Rgb(120, 188, 24)},
+  };
+  for (const auto& c : cases) {
+    for (const Way way : kWays) {
+      SCOPED_TRACE(::testing::Message() << c.format << " bits, " << (c.describesChannels ? "" : "not ")
+                                        << "described, " << Name(way));
+      gfx.describesChannels = c.describesChannels;
+      auto bitmap = Source(c.format, way, 1, 1);
+      bitmap->Surface().SetPixel(0, 0, orange);
+      ASSERT_NE(ImgFromBitmap(*bitmap, img), 0);
+      EXPECT_EQ(img.PixelBits, c.pixelBits);
+      // Rows asked of the system come in the layout asked for, whatever the bitmap holds.
+      const bool asked = way == Way::ReadDibRows;
+      EXPECT_EQ(PixelOf(img, 0, 0), asked && !c.describesChannels ? 0xFBC3u : c.word);
+      const Colour colour = asked ? orange : c.colour;
+      ImgConvert(img, img, 24);
+      EXPECT_EQ(PixelOf(img, 0, 0),
+                uint32_t{BlueOf(colour)} | uint32_t{GreenOf(colour)} << 8 | uint32_t{RedOf(colour)} << 16);
+    }
+  }
+}
+
+TEST_F(FromBitmapTest, DibRowsAreTakenInTheLayoutTheAnswerNames) {
+  // A bitmap whose layout is unsaid is asked for 5-6-5 rows; a system may answer in the
+  // bitmap's own layout instead, naming it by the masks it leaves in the colour area.
+  gfx.describesChannels = false;
+  gfx.dibRowsInOwnLayout = true;
+  for (const int format : {15, 16}) {
+    SCOPED_TRACE(format);
+    auto bitmap = Source(format, Way::ReadDibRows);
     ASSERT_NE(ImgFromBitmap(*bitmap, img), 0);
-    EXPECT_EQ(img.PixelBits, 16);
-    EXPECT_EQ(PixelOf(img, 0, 0), 0x7FFFu);
+    EXPECT_EQ(img.PixelBits, format);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(PixelOf(img, k % 3, k / 3), RawFor(format, k)) << "pixel " << k;
   }
 }
 

@@ -194,12 +194,15 @@ TEST_F(PicturesTest, PictureMatchingTheTargetOnOneSideOnlyIsStillStretched) {
   const struct {
     int32_t fromW, fromH, toW, toH;
   } sizes[] = {{40, 20, 40, 30}, {40, 20, 40, 12}, {40, 20, 64, 20}, {40, 20, 24, 20}};
-  // The plain fit, and the show's road at full colour and at 16 bits.
+  // The plain fit, and the show's road at full colour and at 16 bits in either layout.
   const struct {
     const char* what;
     int32_t bitmapBits;
     bool road;
-  } roads[] = {{"FitBitmap", 32, false}, {"PreparePicture", 32, true}, {"PreparePicture at 16 bits", 16, true}};
+  } roads[] = {{"FitBitmap", 32, false},
+               {"PreparePicture", 32, true},
+               {"PreparePicture at 16 bits", 16, true},
+               {"PreparePicture at 16 bits of 5-5-5", 15, true}};
   for (const auto& r : roads) {
     for (const auto& z : sizes) {
       const std::string file = test::WriteJpeg(dir.File("q.jpg"), quarters(z.fromW, z.fromH));
@@ -252,7 +255,8 @@ TEST_F(PicturesTest, TaggedPhotoStandsUprightOnEveryRoadBeforeTheMirror) {
   } roads[] = {{"LoadJpegBitmap", 32, false, false},
                {"PreparePicture", 32, true, false},
                {"PreparePicture mirrored", 32, true, true},
-               {"PreparePicture at 16 bits, mirrored", 16, true, true}};
+               {"PreparePicture at 16 bits, mirrored", 16, true, true},
+               {"PreparePicture at 16 bits of 5-5-5, mirrored", 15, true, true}};
   for (const auto& r : roads) {
     for (uint16_t v = 1; v <= 8; ++v) {
       const std::string where = std::string(r.what) + ", orientation " + std::to_string(v);
@@ -364,7 +368,8 @@ TEST_F(PicturesTest, KeepingProportionsCentresTheFittedPictureOnBlack) {
     int32_t bits;
     bool mirrored;
   } rows[] = {{"32 bits", 32, false}, {"32 bits, mirrored", 32, true},
-              {"16 bits", 16, false}, {"16 bits, mirrored", 16, true}};
+              {"16 bits", 16, false}, {"16 bits, mirrored", 16, true},
+              {"16 bits of 5-5-5, mirrored", 15, true}};
   for (const auto& r : rows) {
     // What the plain road makes of the picture at the fitted size.
     auto fitted = platform.graphics.MakeBitmap(0, 0, r.bits);

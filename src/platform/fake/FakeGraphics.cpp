@@ -432,6 +432,9 @@ bool FakeBitmap::Describe(BitmapShape& shape) {
   shape.height = surface_.Height();
   shape.widthBytes = WidthBytes();
   shape.bitsPixel = surface_.ReportedBits();
+  if (graphics_.describesChannels && shape.bitsPixel == 16) {
+    shape.channelMasks = surface_.Format() == 15 ? kMasks555 : kMasks565;
+  }
   shape.bits = dibSection_ ? surface_.Bits() : nullptr;
   return true;
 }
@@ -467,6 +470,10 @@ int32_t FakeBitmap::ReadDibRows(int32_t lines, void* dst, DibInfo& info) {
   if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return 0;
 
   uint32_t masks[3] = {0, 0, 0};
+  if (bitfields && graphics_.dibRowsInOwnLayout && bits == surface_.ReportedBits()) {
+    const ChannelMasks& own = surface_.Format() == 15 ? kMasks555 : kMasks565;
+    std::memcpy(info.colours, own.data(), sizeof own);
+  }
   if (bitfields) std::memcpy(masks, info.colours, sizeof masks);
   const ColourTable table = surface_.LookupTable();
   const int32_t bytes = (bits + 7) / 8;

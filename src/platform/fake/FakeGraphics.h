@@ -6,8 +6,9 @@
 //   8   one byte, an index; read through the surface's own colour table when it has one, else
 //       through the palette last realized on the device, else black
 //   15  little-endian word x-5-5-5 (red bits 10-14, green 5-9, blue 0-4); reported as 16 bits
-//       per pixel, as Windows reports a 15-bit display
-//   16  little-endian word 5-6-5
+//       per pixel with the channel masks of 5-5-5, as Windows reports a 15-bit display (and
+//       Wine every 16-bit one)
+//   16  little-endian word 5-6-5, reported with the channel masks of 5-6-5
 //   24  bytes blue, green, red
 //   32  bytes blue, green, red, 0
 // Rows are kept bottom-up and 4-byte aligned, as a DIB section keeps them, so that a bitmap made
@@ -209,8 +210,12 @@ class FakeGraphics : public GraphicsPort {
   int32_t screenDepth = 32;          // 8, 15, 16, 24 or 32: the format of CreateBitmap
   bool createDibSections = false;    // CreateBitmap makes DIB sections instead
   bool describeFails = false;        // every Bitmap::Describe fails
+  bool describesChannels = true;     // Bitmap::Describe tells where a 16-bit pixel's channels lie
   bool readBitsFails = false;        // every Bitmap::ReadBits gives nothing
   bool readDibRowsFails = false;     // every Bitmap::ReadDibRows gives nothing
+  // Bitmap::ReadDibRows answers a request for 16-bit bit fields in the bitmap's own layout and
+  // leaves its masks in the colour area, as Wine does.
+  bool dibRowsInOwnLayout = false;
   bool drawDibFails = false;         // every Canvas::DrawDib returns 0
   bool drawDibIndirectFails = false; // every Canvas::DrawDibIndirect returns false
   bool createPaletteFails = false;

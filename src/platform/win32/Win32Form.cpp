@@ -5,6 +5,7 @@
 #include <exception>
 #include <vector>
 
+#include "platform/common/ShowGeometry.h"
 #include "platform/common/WorkArea.h"
 #include "platform/win32/Win32GuiInternal.h"
 #include "platform/win32/Win32WorkArea.h"
@@ -102,9 +103,10 @@ void Win32Form::CreateAndShow() {
 void Win32Form::CreateWindowNow(bool showLook) {
   showLook_ = showLook;
   if (showLook) {
-    // Black, no border, no border icons, covering the screen, on top of every other window.
-    hwnd_ = CreateWindowExA(WS_EX_TOPMOST, kFormClass, caption_.c_str(), WS_POPUP | WS_CLIPCHILDREN, 0, 0,
-                            GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+    // Black, no border, no border icons, covering every monitor, on top of every other window.
+    const Rect desktop = ShowGeometryFor(gui_.Monitors()).window;
+    hwnd_ = CreateWindowExA(WS_EX_TOPMOST, kFormClass, caption_.c_str(), WS_POPUP | WS_CLIPCHILDREN, desktop.left,
+                            desktop.top, desktop.right - desktop.left, desktop.bottom - desktop.top, nullptr, nullptr,
                             ProgramInstance(), nullptr);
   } else {
     RECT r{0, 0, kClientWidth, kClientHeight};

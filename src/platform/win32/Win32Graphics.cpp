@@ -251,8 +251,33 @@ bool Win32Bitmap::Describe(BitmapShape& shape) {
   shape.height = bm.bmHeight;
   shape.widthBytes = bm.bmWidthBytes;
   shape.bitsPixel = bm.bmBitsPixel;
+  if (bm.bmBitsPixel == 16) shape.channelMasks = ReadChannelMasks();
   shape.bits = static_cast<const uint8_t*>(bm.bmBits);
   return true;
+}
+
+// A 16-bit bitmap holds 5-6-5 or 5-5-5 pixels as the display driver chose (5-5-5 under Wine):
+// the system says which when asked for the bitmap's own format (a header without a depth) and
+// then for its colour area, which for bit fields holds the masks.
+ChannelMasks Win32Bitmap::ReadChannelMasks() {
+  Detached detached(*this);
+  MemoryDc memory(nullptr);
+  if (memory.Get() == nullptr) return ChannelMasks{};
+  DibInfo info{};
+  info.header.size = sizeof(BITMAPINFOHEADER);
+  if (GetDIBits(memory.Get(), bitmap_, 0, 0, nullptr, AsBitmapInfo(info), DIB_RGB_COLORS) == 0 ||
+      info.header.bitCount != 16) {
+    return ChannelMasks{};
+  }
+  // Plain 16-bit pixels are 5-5-5 by definition.
+  if (info.header.compression == BI_RGB) return kMasks555;
+  if (info.header.compression != BI_BITFIELDS ||
+      GetDIBits(memory.Get(), bitmap_, 0, 0, nullptr, AsBitmapInfo(info), DIB_RGB_COLORS) == 0) {
+    return ChannelMasks{};
+  }
+  ChannelMasks masks{};
+  std::memcpy(masks.data(), info.colours, sizeof masks);
+  return masks;
 }
 
 int32_t Win32Bitmap::ReadBits(int32_t byteCount, void* dst) {

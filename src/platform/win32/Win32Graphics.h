@@ -68,6 +68,7 @@ class Win32Bitmap : public Bitmap {
 
  private:
   void Resize(int32_t width, int32_t height);
+  ChannelMasks ReadChannelMasks();
   // Some reads want the bitmap selected nowhere (or into a context of their own).
   class Detached;
 

@@ -189,6 +189,18 @@ bool Win32Gui::GetCursorPos(int32_t& x, int32_t& y) {
 int32_t Win32Gui::ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 int32_t Win32Gui::ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
 
+MonitorLayout Win32Gui::Monitors() {
+  // The primary monitor's top-left corner is the origin of the desktop.
+  const Rect primary{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  const int32_t left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int32_t top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const int32_t width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  const int32_t height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  // Systems that know one screen only (Windows 95, NT 4) answer 0 for the virtual screen.
+  if (width <= 0 || height <= 0) return MonitorLayout{primary, primary};
+  return MonitorLayout{Rect{left, top, left + width, top + height}, primary};
+}
+
 WindowId Win32Gui::FindWindowByTitle(const std::string& title) { return FromHwnd(FindWindowA(nullptr, title.c_str())); }
 
 bool Win32Gui::GetWindowRect(WindowId window, Rect& r) {

@@ -32,6 +32,7 @@ class Win32Gui : public GuiPort {
   bool GetCursorPos(int32_t& x, int32_t& y) override;
   int32_t ScreenWidth() override;
   int32_t ScreenHeight() override;
+  MonitorLayout Monitors() override;
   WindowId FindWindowByTitle(const std::string& title) override;
   bool GetWindowRect(WindowId window, Rect& r) override;
   std::unique_ptr<WindowCanvas> GetWindowCanvas(WindowId window) override;

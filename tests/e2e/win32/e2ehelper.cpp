@@ -370,6 +370,17 @@ int Preview(int argc, char** argv) {
   return failures == 0 ? 0 : 1;
 }
 
+BOOL CALLBACK PrintMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (GetMonitorInfoA(monitor, &info)) {
+    const RECT& r = info.rcMonitor;
+    std::printf("%s %ld %ld %ld %ld\n", (info.dwFlags & MONITORINFOF_PRIMARY) != 0 ? "primary" : "other", r.left,
+                r.top, r.right - r.left, r.bottom - r.top);
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -398,6 +409,14 @@ int main(int argc, char** argv) {
     RECT r{};
     if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0)) return 1;
     std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+    return 0;
+  }
+  // monitors: the virtual screen as "left top width height", then one line per monitor,
+  // "primary|other left top width height".
+  if (command == "monitors") {
+    std::printf("%d %d %d %d\n", GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN));
+    EnumDisplayMonitors(nullptr, nullptr, PrintMonitor, 0);
     return 0;
   }
   if (command == "preview") return Preview(argc, argv);

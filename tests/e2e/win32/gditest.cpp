@@ -184,18 +184,53 @@ int main(int argc, char** argv) {
         Qimage back;
         ImgInit(back);
         Check(ImgFromBitmap(*bitmap, back) != 0, "ImgFromBitmap reads the bitmap");
-        if (back.PixelBits == 16) {
-          // The library takes 16 bits as 5-6-5 whatever the bitmap holds (Wine keeps 5-5-5 in a
-          // 16-bit bitmap): what it must do is take the bitmap's own words.
+        if (shape.bitsPixel == 16) {
+          // The system says where the channels lie (Wine keeps 5-5-5 in a 16-bit bitmap, most
+          // Windows displays 5-6-5); the library takes the bitmap's own words in that layout.
+          const ChannelMasks& m = shape.channelMasks;
+          char masks[40];
+          std::snprintf(masks, sizeof masks, "%04x %04x %04x", m[0], m[1], m[2]);
+          Check(m == kMasks555 || m == kMasks565, std::string("the bitmap reports its channel masks (") + masks + ")");
+          // The words are in that layout: a colour whose words differ in the two, filled by GDI.
+          auto probe = Gfx().CreateBitmap();
+          probe->SetWidth(2);
+          probe->SetHeight(1);
+          probe->GetCanvas().FillRect(Rect{0, 0, 2, 1}, Rgb(128, 64, 200));
+          uint16_t held[2] = {0, 0};
+          probe->ReadBits(sizeof held, held);
+          Check(held[0] == (m == kMasks555 ? 0x4119 : 0x8219),
+                "a colour filled in is held in that layout (" + std::to_string(held[0]) + ")");
+          Check(back.PixelBits == (m == kMasks555 ? 15 : 16),
+                "the picture read back has the library's format of that layout (" + std::to_string(back.PixelBits) +
+                    " bits)");
           std::string raw(static_cast<size_t>(shape.widthBytes) * 47, '\0');
           bitmap->ReadBits(static_cast<int32_t>(raw.size()), raw.data());
           const size_t x = 61 * 3 / 4, y = 47 * 3 / 4;
           Check(std::memcmp(raw.data() + y * shape.widthBytes + 2 * x, back.Pixels + (y * 61 + x) * 2, 2) == 0,
                 "the picture read back holds the bitmap's own 16-bit words");
+          // Rows asked as 5-6-5 come in the layout the answer's masks name (Wine answers in the
+          // bitmap's own).
+          DibInfo info{};
+          info.header.width = 61;
+          info.header.height = 47;
+          info.header.bitCount = 16;
+          info.header.compression = kBiBitfields;
+          std::memcpy(info.colours, kMasks565.data(), sizeof kMasks565);
+          std::string rows(static_cast<size_t>(DibRowBytes(61, 16, 4)) * 47, '\0');
+          const int32_t lines = bitmap->ReadDibRows(47, rows.data(), info);
+          uint16_t word = 0;
+          std::memcpy(&word, rows.data() + (47 - 1 - y) * DibRowBytes(61, 16, 4) + 2 * x, 2);
+          ChannelMasks after{};
+          std::memcpy(after.data(), info.colours, sizeof after);
+          std::snprintf(masks, sizeof masks, "%04x %04x %04x", after[0], after[1], after[2]);
+          Check(lines == 47 && (after == kMasks565 || after == kMasks555) &&
+                    word == (after == kMasks555 ? 0x7FE0 : 0xFFE0),
+                std::string("its rows asked as 5-6-5 come as ") + masks + " and hold yellow in that layout (" +
+                    std::to_string(word) + ")");
         }
         ImgConvert(back, back, 24);
         const uint8_t* p = back.Pixels + (static_cast<size_t>(47 * 3 / 4) * 61 + 61 * 3 / 4) * 3;
-        if (expectedBits == 32) Check(back.Width == 61 && back.Height == 47 && std::abs(p[0] - 0) <= tolerance &&
+        Check(back.Width == 61 && back.Height == 47 && std::abs(p[0] - 0) <= tolerance &&
                   std::abs(p[1] - 255) <= tolerance && std::abs(p[2] - 255) <= tolerance,
               "the bottom-right quarter read back is yellow (" + std::to_string(p[2]) + " " + std::to_string(p[1]) + " " +
                   std::to_string(p[0]) + ")");

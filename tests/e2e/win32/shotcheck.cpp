@@ -2,15 +2,22 @@
 //   shotcheck quad WIDTH HEIGHT OUT.ppm   the test picture: red | green over blue | yellow
 //   shotcheck ppm SHOT.xwd OUT.ppm        an xwd dump of a true-colour (any masks, either byte
 //                                         order) or palette screen as PPM
-//   shotcheck fitted SHOT.ppm             the picture fills the screen, plain or mirrored, with
-//                                         the caption in a bottom corner; prints what it saw
+//   shotcheck fitted SHOT.ppm [X Y W H]   the picture fills the screen (or the area), plain or
+//                                         mirrored, with the caption in a bottom corner; prints
+//                                         what it saw
 //   shotcheck shown SHOT.ppm              the same whatever the colours
-//   shotcheck black SHOT.ppm              the screen is black
+//   shotcheck matches SHOT.ppm FIT.ppm TOLERANCE
+//                                         the screen above the caption's band is FIT (the
+//                                         picture fitted to the screen), plain or mirrored, each
+//                                         channel within TOLERANCE, its wipe over, with the
+//                                         caption; prints what it saw
+//   shotcheck black SHOT.ppm [X Y W H]    the screen (or the area) is black
 //   shotcheck bars SHOT.ppm LEFT RIGHT    the picture between black bars of LEFT and RIGHT
 //                                         columns (above the caption's band), plain or mirrored,
 //                                         its wipe over, with the caption; prints what it saw
 //   shotcheck pixel SHOT.ppm X Y          prints the pixel's red green blue
 // Exit status 0 when the check holds, 1 when it does not, 2 on bad usage or an unreadable file.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +71,23 @@ bool ReadPpm(const char* path, Picture& p) {
   }
   std::fclose(f);
   return false;
+}
+
+// The block of W x H pixels at (X, Y) from argv[i..i+3], when given: false when it does not
+// lie inside the picture.
+bool CropTo(Picture& p, int argc, char** argv, int i) {
+  if (argc < i + 4) return argc == i;
+  const int x = std::atoi(argv[i]), y = std::atoi(argv[i + 1]), w = std::atoi(argv[i + 2]), h = std::atoi(argv[i + 3]);
+  if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > p.width || y + h > p.height) return false;
+  std::vector<uint8_t> block(static_cast<size_t>(w) * h * 3);
+  for (int row = 0; row < h; ++row) {
+    std::memcpy(block.data() + static_cast<size_t>(row) * w * 3,
+                p.bytes.data() + (static_cast<size_t>(y + row) * p.width + x) * 3, static_cast<size_t>(w) * 3);
+  }
+  p.bytes.swap(block);
+  p.width = w;
+  p.height = h;
+  return true;
 }
 
 uint32_t Big32(const uint8_t* p) {
@@ -202,7 +226,7 @@ bool Caption(const Picture& p, int& left, int& right) {
 
 int Fitted(int argc, char** argv) {
   Picture p;
-  if (argc < 3 || !ReadPpm(argv[2], p)) return 2;
+  if (argc < 3 || !ReadPpm(argv[2], p) || !CropTo(p, argc, argv, 3)) return 2;
   const int w = p.width, h = p.height;
   // Samples well inside each quarter of the screen, above the caption's band.
   const Rgb tl = p.At(w / 4, h / 4), tr = p.At(3 * w / 4, h / 4);
@@ -228,6 +252,34 @@ int Shown(int argc, char** argv) {
   const bool caption = Caption(p, left, right);
   std::printf("%s, caption pixels left %d right %d\n", complete ? "complete" : "not complete", left, right);
   return complete && caption ? 0 : 1;
+}
+
+// The largest difference of a channel between the screen and the fitted picture, plain or
+// mirrored, above the caption's band.
+int Worst(const Picture& p, const Picture& fit, bool mirrored) {
+  int worst = 0;
+  const int band = p.height - p.height / 8;
+  for (int y = 0; y < band; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const Rgb a = p.At(x, y), b = fit.At(mirrored ? p.width - 1 - x : x, y);
+      worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+    }
+  }
+  return worst;
+}
+
+int Matches(int argc, char** argv) {
+  Picture p, fit;
+  if (argc < 5 || !ReadPpm(argv[2], p) || !ReadPpm(argv[3], fit)) return 2;
+  if (fit.width != p.width || fit.height != p.height) return 2;
+  const int tolerance = std::atoi(argv[4]);
+  const int plain = Worst(p, fit, false), mirrored = Worst(p, fit, true);
+  const bool complete = Complete(p);
+  int left = 0, right = 0;
+  const bool caption = Caption(p, left, right);
+  std::printf("%s, largest difference %d, %s, caption pixels left %d right %d\n", plain <= mirrored ? "plain" : "mirrored",
+              std::min(plain, mirrored), complete ? "complete" : "not complete", left, right);
+  return std::min(plain, mirrored) <= tolerance && complete && caption ? 0 : 1;
 }
 
 int Bars(int argc, char** argv) {
@@ -266,7 +318,7 @@ int Bars(int argc, char** argv) {
 
 int Black(int argc, char** argv) {
   Picture p;
-  if (argc < 3 || !ReadPpm(argv[2], p)) return 2;
+  if (argc < 3 || !ReadPpm(argv[2], p) || !CropTo(p, argc, argv, 3)) return 2;
   const int black = Count(p, 0, 0, p.width, p.height, Rgb{0, 0, 0}, 8);
   std::printf("black pixels %d of %d\n", black, p.width * p.height);
   return black == p.width * p.height ? 0 : 1;
@@ -291,6 +343,7 @@ int main(int argc, char** argv) {
   if (command == "fitted") return Fitted(argc, argv);
   if (command == "ppm") return XwdToPpm(argc, argv);
   if (command == "shown") return Shown(argc, argv);
+  if (command == "matches") return Matches(argc, argv);
   if (command == "black") return Black(argc, argv);
   if (command == "bars") return Bars(argc, argv);
   if (command == "pixel") return Pixel(argc, argv);

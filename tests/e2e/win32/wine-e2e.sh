@@ -4,7 +4,8 @@
 # ending, a file or a screenshot changing), never for a fixed time; the one fixed wait is how
 # long a key is held (a tap shorter than the show's 50 ms poll is missed by design).
 # Screenshots (PNG) and logs are kept in build/wine-e2e/. Skips, with the reason, only where Xvfb
-# cannot start.
+# cannot start. Besides the Windows build it needs the native one's velmora-img, whose fit of the
+# test picture the screen at 16 bits per pixel is compared with.
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 root=$PWD
@@ -19,12 +20,14 @@ fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
 check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
 die() { echo "wine-e2e: $*" >&2; exit 1; }
 
-for tool in wine wineserver Xvfb xdotool xwd convert cjpeg; do
+for tool in wine wineserver Xvfb Xephyr xdotool xwd import display convert cjpeg; do
   command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup installs it)"
 done
 for f in velmora.scr e2e/velmora_e2ehelper.exe e2e/velmora_gditest.exe e2e/velmora_systemtest.exe e2e/shotcheck; do
   [ -f "$build/$f" ] || die "$build/$f is not built (cmake --preset mingw && cmake --build build/mingw)"
 done
+img=$root/build/native/tools/velmora-img/velmora-img
+[ -x "$img" ] || die "$img is not built (cmake --preset native && cmake --build build/native)"
 
 rm -rf "$work"
 mkdir -p "$work/shots"
@@ -130,7 +133,16 @@ ended_within() {
 running() { kill -0 "$1" 2>/dev/null; }
 hold_key() { xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; }
 
-shot() { xwd -root -silent >"$work/shot.xwd" && "$work/shotcheck" ppm "$work/shot.xwd" "$1"; }
+# xwd reads a window whose colormap is not the screen's through a 24-bit picture, and on a
+# 16-bit screen it copies the window's words into it unconverted: there a window that leaves part
+# of the screen uncovered (the graphics test's) comes out in wrong colours. ImageMagick's import
+# reads the screen as the server holds it.
+shot() {
+  case "$DISPLAY" in
+    "$display16" | "$display_small16") import -window root -depth 8 "ppm:$1" ;;
+    *) xwd -root -silent >"$work/shot.xwd" && "$work/shotcheck" ppm "$work/shot.xwd" "$1" ;;
+  esac
+}
 keep_shot() { convert "ppm:$1" "$work/shots/$2.png"; }
 # Polls screenshots until `shotcheck MODE SHOT ARGS...` holds (or $2 seconds pass); the last one
 # is $work/now.ppm.
@@ -144,8 +156,8 @@ screen_shows() {
   done
 }
 # A screenshot of a message box once it is drawn (its middle no longer black), or after 3 s:
-# on 16-bit and 8-bit screens a box over the shown dialog stays black in the screenshots of Wine
-# (its text and its OK work all the same).
+# on 8-bit screens a box over the shown dialog stays black in the screenshots of Wine (its text
+# and its OK work all the same).
 shot_box() {
   local x y w h deadline=$(($(date +%s) + 3))
   read -r _ x y w h _ < <(helper find '#32770' 'Velmora 2.1' 10000) || return 0
@@ -495,14 +507,8 @@ gdi_check() {
   local tl tr bl br
   tl=$("$work/shotcheck" pixel "$work/gdi.ppm" 16 12) tr=$("$work/shotcheck" pixel "$work/gdi.ppm" 48 12)
   bl=$("$work/shotcheck" pixel "$work/gdi.ppm" 16 36) br=$("$work/shotcheck" pixel "$work/gdi.ppm" 48 36)
-  if [ "$bits" = 16 ]; then
-    # Wine 8 hands a 16-bit screen the window's pixels in another channel layout (what GDI
-    # holds, read back above, is right); the colours on this screen are not the program's.
-    echo "    (the screen at 16 bits shows $tl / $tr / $bl / $br: Wine's own conversion)"
-  else
-    check "the screen shows the drawing at $bits bits per pixel ($tl / $tr / $bl / $br)" \
-      test "$tl|$tr|$bl|$br" = "255 0 0|0 255 0|0 0 255|255 255 0"
-  fi
+  check "the screen shows the drawing at $bits bits per pixel ($tl / $tr / $bl / $br)" \
+    test "$tl|$tr|$bl|$br" = "255 0 0|0 255 0|0 0 255|255 255 0"
 }
 gdi_check 32 gdi-24bit-screen
 
@@ -528,10 +534,14 @@ check "Esc ends it" ended_within "$saver_pid" 15
 set_delay 2
 start_saver /s
 check "the show runs at 16 bits per pixel" show_window
-if screen_shows shown 40; then
-  pass "the picture fills the screen with its caption at 16 bits per pixel ($seen)"
+# The image library's own fit of the picture, which the show at 16 bits keeps within two steps of
+# 5 bits: the decoded picture and the fitted one each lose their low bits.
+"$img" fit "$drive/Photos/quad.jpg" "$work/fitted.bmp" --size 640x480
+convert "$work/fitted.bmp" "ppm:$work/fitted.ppm"
+if screen_shows matches 40 "$work/fitted.ppm" 16; then
+  pass "the screen holds the picture as velmora-img fits it, within 5-bit precision, with its caption at 16 bits per pixel ($seen)"
 else
-  fail "the picture fills the screen with its caption at 16 bits per pixel (last: $seen)"
+  fail "the screen holds the picture as velmora-img fits it, within 5-bit precision, with its caption at 16 bits per pixel (last: $seen)"
 fi
 keep_shot "$work/now.ppm" s-16bit
 hold_key a
@@ -635,6 +645,60 @@ check "the dialog behind it lies inside the work area ($(rect_of "$small_dialog"
 check "and is usable" panel_reads 6
 xdotool key Escape
 check "Esc ends it" ended_within "$saver_pid" 15
+
+# ---- Two monitors ----------------------------------------------------------------------------
+echo "== S: two monitors"
+# A nested X server of two screens side by side, joined by Xinerama: 640 x 480 on the left and
+# the primary monitor, 512 x 480, on the right. Wine finds the monitors through Xinerama when it
+# does not use RandR, and makes the second screen the primary one when asked; Windows then sees
+# the other monitor at negative coordinates. (Xvfb has one RandR output: one monitor for Wine.)
+# The primary monitor is no taller than the other: Xephyr keeps the pointer within the first
+# screen's height, and the show's parking of the cursor in the primary's corner would come back
+# as a movement.
+fifo=$work/displayfd.monitors
+: >"$fifo"
+DISPLAY=$display24 Xephyr -displayfd 3 -screen 640x480 -screen 512x480 +xinerama -no-host-grab -nolisten tcp \
+  3>"$fifo" >"$work/xephyr.log" 2>&1 &
+xvfb_pids+=("$!")
+for _ in $(seq 1 200); do [ -s "$fifo" ] && break; sleep 0.05; done
+[ -s "$fifo" ] || die "Xephyr does not start ($(tail -n 1 "$work/xephyr.log"))"
+display_two=:$(tr -dc 0-9 <"$fifo")
+use_display "$display_two"
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f >>"$log" 2>&1
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v PrimaryMonitor /d 1 /f >>"$log" 2>&1
+use_display "$display_two"
+layout=$(helper monitors | tr '\n' '|')
+check "Windows sees the two monitors, the primary one on the right ($layout)" \
+  test "$layout" = "-640 0 1152 480|primary 0 0 512 480|other -640 0 640 480|"
+# Something on the other monitor that the show must hide.
+convert -size 640x480 xc:gray50 "$work/grey.ppm"
+display -geometry +0+0 "$work/grey.ppm" &
+grey_pid=$!
+saver_pids+=("$grey_pid")
+grey_shown() { shot "$work/now.ppm" && [ "$("$work/shotcheck" pixel "$work/now.ppm" 320 240)" = "127 127 127" ]; }
+for _ in $(seq 1 100); do grey_shown && break; sleep 0.1; done
+set_delay 2
+start_saver /s
+covers=$(helper find TfrmMain 'Velmora 2.1' 30000 1000 400 | cut -d' ' -f2-5)
+check "the show window covers the whole desktop, both monitors ($covers)" test "$covers" = "-640 0 1152 480"
+# The screen of the nested server starts at the left monitor: the primary one is at x 640.
+if screen_shows fitted 40 640 0 512 480; then
+  pass "the picture fills the primary monitor with its caption ($seen)"
+else
+  fail "the picture fills the primary monitor with its caption (last: $seen)"
+fi
+keep_shot "$work/now.ppm" s-two-monitors
+check "the other monitor is black" "$work/shotcheck" black "$work/now.ppm" 0 0 640 480
+check "Esc held opens the extras menu" menu_opens
+menu=$(helper find '#32768' - 0 | cut -d' ' -f2-3)
+check "in the middle of the primary monitor ($menu)" test "$menu" = "256 240"
+shot "$work/menu.ppm"
+keep_shot "$work/menu.ppm" s-two-monitors-menu
+xdotool key Down Down Down Down Return
+check "\"Close\" ends the show" ended_within "$saver_pid" 15
+kill "$grey_pid" 2>/dev/null || true
+wine reg delete 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /f >>"$log" 2>&1
+wine reg delete 'HKCU\Software\Wine\X11 Driver' /v PrimaryMonitor /f >>"$log" 2>&1
 
 echo "wine-e2e: the suite took $(($(date +%s) - suite_start)) s; screenshots in $work/shots"
 echo "$passed passed, $failed failed"
