@@ -49,13 +49,21 @@ struct Found {
   const char* title = nullptr;
 };
 
+// A window title matches TITLE, or begins with it when TITLE ends in "*" (a wizard adds the
+// caption of its page).
+bool TitleMatches(const char* title, const char* pattern) {
+  const size_t n = std::strlen(pattern);
+  if (n > 0 && pattern[n - 1] == '*') return std::strncmp(title, pattern, n - 1) == 0;
+  return std::strcmp(title, pattern) == 0;
+}
+
 BOOL CALLBACK FindTop(HWND h, LPARAM p) {
   auto* f = reinterpret_cast<Found*>(p);
   char cls[256] = {}, title[512] = {};
   GetClassNameA(h, cls, sizeof cls);
   GetWindowTextA(h, title, sizeof title);
   if (f->cls != nullptr && std::strcmp(cls, f->cls) != 0) return TRUE;
-  if (f->title != nullptr && std::strcmp(title, f->title) != 0) return TRUE;
+  if (f->title != nullptr && !TitleMatches(title, f->title)) return TRUE;
   if (!IsWindowVisible(h)) return TRUE;
   RECT r{};
   GetWindowRect(h, &r);
@@ -83,7 +91,8 @@ void PrintWindowLine(HWND h) {
               r.right - r.left, r.bottom - r.top, title);
 }
 
-// find CLASS|- TITLE|- TIMEOUT_MS [MIN_W MIN_H]: waits for a visible top-level window.
+// find CLASS|- TITLE|- TIMEOUT_MS [MIN_W MIN_H]: waits for a visible top-level window (TITLE may
+// end in "*" to match the title's beginning).
 int Find(int argc, char** argv) {
   if (argc < 5) return 2;
   const int minW = argc > 5 ? std::atoi(argv[5]) : 0;
@@ -149,8 +158,11 @@ int Child(int argc, char** argv) {
   }
   RECT r{};
   GetWindowRect(s.found, &r);
+  // Asked of the control itself: the window text of another program's edit control is not
+  // its content.
   char text[512] = {};
-  GetWindowTextA(s.found, text, sizeof text);
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutA(s.found, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &copied);
   std::printf("%lu %ld %ld %ld %ld %d %s\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(s.found)), r.left,
               r.top, r.right - r.left, r.bottom - r.top, IsWindowVisible(s.found) ? 1 : 0, text);
   return 0;

@@ -13,12 +13,9 @@ build=$root/build/mingw
 work=$root/build/wine-e2e
 suite_start=$(date +%s)
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok: $*"; }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
-check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
-die() { echo "wine-e2e: $*" >&2; exit 1; }
+suite=wine-e2e
+# shellcheck source=tests/e2e/win32/wine-session.sh
+. "$root/tests/e2e/win32/wine-session.sh"
 
 for tool in wine wineserver Xvfb Xephyr xdotool xwd import display convert cjpeg; do
   command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup installs it)"
@@ -35,48 +32,6 @@ log=$work/wine.log
 cp "$build/e2e/shotcheck" "$work/shotcheck"
 
 # ---- Displays ------------------------------------------------------------------------------
-xvfb_pids=()
-saver_pids=()
-cleanup() {
-  for p in "${saver_pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wineserver -k 2>/dev/null || true
-  for p in "${xvfb_pids[@]}"; do kill "$p" 2>/dev/null || true; done
-}
-trap cleanup EXIT
-
-# Starts an Xvfb of the given depth (and size, 640x480 unless given); sets DISPLAY. Ready when
-# the server writes its number.
-start_x() {
-  local depth=$1 size=${2:-640x480}
-  local fifo=$work/displayfd.$size.$depth
-  rm -f "$fifo"
-  : >"$fifo"
-  Xvfb -displayfd 3 -screen 0 "$size"x"$depth" -nolisten tcp 3>"$fifo" >"$work/xvfb.$size.$depth.log" 2>&1 &
-  local pid=$!
-  xvfb_pids+=("$pid")
-  for _ in $(seq 1 200); do
-    if [ -s "$fifo" ]; then
-      DISPLAY=:$(tr -dc 0-9 <"$fifo")
-      export DISPLAY
-      return 0
-    fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  return 1
-}
-
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-# One Wine session per display: every Wine process of a session talks to the same X server.
-use_display() {
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
-  DISPLAY=$1
-  export DISPLAY
-  # Kept running between programs so that each one starts quickly.
-  if [ -d "$WINEPREFIX" ]; then wineserver -p; fi
-}
-
 if ! start_x 24; then
   echo "skip: Xvfb cannot start here ($(tail -n 1 "$work/xvfb.640x480.24.log" 2>/dev/null)); the Wine suite needs a display"
   exit 0
@@ -93,13 +48,7 @@ start_x 16 320x240 || die "Xvfb of 320 x 240 at 16 bits per pixel does not start
 display_small16=$DISPLAY
 
 # ---- The Windows side ----------------------------------------------------------------------
-use_display "$display24"
-t0=$(date +%s)
-wine wineboot -i >>"$log" 2>&1
-# Without a window manager, destroying a full-screen window waits unless Wine manages nothing.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$log" 2>&1
-use_display "$display24"
-echo "wine-e2e: fresh prefix in $(($(date +%s) - t0)) s"
+new_prefix "$display24" "$log"
 
 drive=$WINEPREFIX/drive_c
 mkdir -p "$drive/velmora" "$drive/Photos"
@@ -120,19 +69,6 @@ start_saver() {
   saver_pid=$!
   saver_pids+=("$saver_pid")
 }
-# Waits up to $2 seconds for the process to end.
-ended_within() {
-  local pid=$1 deadline=$(($(date +%s%N) + $2 * 1000000000))
-  while kill -0 "$pid" 2>/dev/null; do
-    [ "$(date +%s%N)" -lt "$deadline" ] || return 1
-    sleep 0.05
-  done
-  wait "$pid" 2>/dev/null || true
-  return 0
-}
-running() { kill -0 "$1" 2>/dev/null; }
-hold_key() { xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; }
-
 # xwd reads a window whose colormap is not the screen's through a 24-bit picture, and on a
 # 16-bit screen it copies the window's words into it unconverted: there a window that leaves part
 # of the screen uncovered (the graphics test's) comes out in wrong colours. ImageMagick's import
