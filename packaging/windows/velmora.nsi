@@ -88,7 +88,7 @@ Var ActivateAsked ; 1: /ACTIVATE was on the command line
 
 !define MUI_PAGE_HEADER_TEXT "Choose Your Photos"
 !define MUI_PAGE_HEADER_SUBTEXT "Choose the folder whose photos ${PRODUCT} shows."
-!define MUI_DIRECTORYPAGE_TEXT_TOP "${PRODUCT} shows the JPEG photos (*.jpg, *.jpeg) of one folder, one after another. To show the photos of another folder, click Browse and choose it. Click Next to continue."
+!define MUI_DIRECTORYPAGE_TEXT_TOP "${PRODUCT} shows the JPEG photos (*.jpg, *.jpeg) of one folder, one after another. To show the photos of another folder, click Browse and choose it. Click Install to start the installation."
 !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Photo folder"
 !define MUI_DIRECTORYPAGE_VARIABLE $PhotoFolder
 !define MUI_DIRECTORYPAGE_VERIFYONLEAVE
